@@ -1,0 +1,1 @@
+// The platform layer; its facilities land beside this file.
