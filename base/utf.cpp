@@ -139,6 +139,11 @@ std::string utf16_to_utf8_lossy(std::u16string_view text) {
   return out;
 }
 
+std::u16string utf8_to_utf16_lossy(std::string_view text) {
+  // A repaired text is valid by construction, so the strict conversion cannot fail.
+  return utf8_to_utf16(repair_utf8(text)).value_or(std::u16string());
+}
+
 std::string utf16le_bytes_to_utf8_lossy(std::span<const std::uint8_t> bytes) {
   std::string out;
   utf16_units_to_utf8(

@@ -20,6 +20,8 @@ Result<std::string> utf16_to_utf8(std::u16string_view text);
 
 // Unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8_lossy(std::u16string_view text);
+// Each maximal invalid UTF-8 subpart becomes one U+FFFD.
+std::u16string utf8_to_utf16_lossy(std::string_view text);
 
 // Little-endian UTF-16 bytes (as a registry text value holds them): read in pairs, a trailing odd
 // byte dropped, invalid sequences replaced by U+FFFD.

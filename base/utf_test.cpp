@@ -100,5 +100,22 @@ TEST(Ascii, CaseInsensitiveEqualityTouchesOnlyAsciiLetters) {
   EXPECT_EQ(ascii_lower("MiXeD-1"), "mixed-1");
 }
 
+TEST(Utf16, LossyFromUtf8ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"across planes", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"a\u00e9\u20ac\U0001F600"},
+      {"stray continuation byte", "a\x80" "b", u"a\ufffdb"},
+      {"truncated sequence", "a\xE2\x82", u"a\ufffd"},
+      {"overlong slash", "\xC0\xAF", u"\ufffd\ufffd"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\ufffd\ufffd\ufffd"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_to_utf16_lossy(c.utf8), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace zuvo::base

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "os/desktop/scripted_desktop.h"
-#include "os/desktop/utf16.h"
+#include "base/utf.h"
 
 namespace zuvo::os {
 namespace {
@@ -128,7 +128,7 @@ TEST_F(PasteRoad, ElevatedWindowDropsSyntheticInput) {
 
 TEST_F(PasteRoad, TypedUnicodeTextAndEditingKeys) {
   const auto app = open(ElementSpec{.control_type = control_type::kEdit, .text_field = true, .text = "ab"});
-  const std::u16string smile = to_utf16("\xF0\x9F\x98\x80");
+  const std::u16string smile = base::utf8_to_utf16_lossy("\xF0\x9F\x98\x80");
   platform.keyboard.send_inputs(typed(u"c" + smile), kMarker);
   EXPECT_EQ(desktop.scripted_ui_automation().field_text(app.field), "abc\xF0\x9F\x98\x80");
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <map>
 
-#include "os/desktop/utf16.h"
+#include "base/utf.h"
 
 namespace zuvo::os {
 
@@ -208,7 +208,7 @@ bool ScriptedClipboard::copy(std::vector<std::pair<ClipboardFormat, ClipboardByt
 }
 
 bool ScriptedClipboard::copy_text(const std::string& utf8) {
-  return copy({{clipboard_format::kUnicodeText, unicode_text_bytes(to_utf16(utf8))}});
+  return copy({{clipboard_format::kUnicodeText, unicode_text_bytes(base::utf8_to_utf16_lossy(utf8))}});
 }
 
 void ScriptedClipboard::hold(bool held) {

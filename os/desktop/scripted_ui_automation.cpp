@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os/desktop/utf16.h"
+#include "base/utf.h"
 
 namespace zuvo::os {
 namespace {
@@ -40,7 +40,7 @@ std::optional<ElementId> ScriptedUiAutomation::focus_of(WindowId window) {
 
 ElementInfo ScriptedUiAutomation::info_of(const Node& n) const {
   ElementInfo info = n.info;
-  if (n.text_field) info.value = to_utf8(n.text);
+  if (n.text_field) info.value = base::utf16_to_utf8_lossy(n.text);
   if (info.is_password) info.value.reset();
   return info;
 }
@@ -67,7 +67,7 @@ ElementId ScriptedUiAutomation::add(WindowId window, ProcessId process, ElementI
   n.parent = parent;
   n.text_field = spec.text_field;
   n.multiline = spec.multiline;
-  n.text = to_utf16(spec.text);
+  n.text = base::utf8_to_utf16_lossy(spec.text);
   n.selection = {n.text.size(), n.text.size()};
   n.caret = spec.caret;
   nodes_.emplace(id, std::move(n));
@@ -209,7 +209,7 @@ std::optional<std::string> ScriptedUiAutomation::field_text(ElementId element) {
   std::lock_guard lock(mutex_);
   const Node* n = node(element);
   if (!n || !n->text_field) return std::nullopt;
-  return to_utf8(n->text);
+  return base::utf16_to_utf8_lossy(n->text);
 }
 
 bool ScriptedUiAutomation::set_field_text(ElementId element, const std::string& text,
@@ -217,7 +217,7 @@ bool ScriptedUiAutomation::set_field_text(ElementId element, const std::string& 
   std::lock_guard lock(mutex_);
   Node* n = node(element);
   if (!n || !n->text_field) return false;
-  n->text = to_utf16(text);
+  n->text = base::utf8_to_utf16_lossy(text);
   TextRange range = selection.value_or(TextRange{n->text.size(), n->text.size()});
   range.end = std::min(range.end, n->text.size());
   range.start = std::min(range.start, range.end);
