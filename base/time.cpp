@@ -123,7 +123,7 @@ Result<std::int64_t> parse_rfc3339(std::string_view text) {
   if (r.literal('.')) {
     int count = 0;
     while (r.peek_digit()) {
-      int d;
+      int d = 0;
       r.digits(1, d);
       if (++count <= 3) fraction_ms = fraction_ms * 10 + d;
     }

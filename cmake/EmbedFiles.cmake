@@ -1,0 +1,18 @@
+# cmake -DROOT=<folder> -DOUT=<file.cpp> -DFILES=<a|b|...> -P EmbedFiles.cmake
+# Writes a C++ table of the given files (paths relative to ROOT) with their bytes.
+string(REPLACE "|" ";" FILES "${FILES}")
+set(body "")
+set(entries "")
+set(index 0)
+foreach(rel IN LISTS FILES)
+  file(READ "${ROOT}/${rel}" hex HEX)
+  string(LENGTH "${hex}" hex_len)
+  math(EXPR size "${hex_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "alignas(8) const unsigned char file_${index}[] = {${bytes} 0};\n")
+  string(APPEND entries "  {\"/${rel}\", {file_${index}, ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE "${OUT}.new" "// Generated from dist/ at build time.\n#include \"dist/embedded_assets.h\"\n\nnamespace zuvo::dist {\nnamespace {\n${body}\nconst EmbeddedAsset table[] = {\n${entries}};\n}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return table; }\n\n}  // namespace zuvo::dist\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,142 @@
+#include "hub/lib/process_entry.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_home.h"
+
+namespace zuvo::hub {
+namespace {
+
+struct RoadCase {
+  std::vector<std::string> args;
+  StartRoad road;
+};
+
+TEST(ChooseStartRoad, OnlyTheFirstArgumentExactlyDecides) {
+  const RoadCase cases[] = {
+      {{"hub"}, StartRoad::normal},
+      {{}, StartRoad::normal},
+      {{"hub", "--verify-localization"}, StartRoad::verify_localization},
+      {{"hub", "--zuvo-stt-worker"}, StartRoad::speech_worker},
+      {{"hub", "--zuvo-stt-worker", "--verify-localization", "x"}, StartRoad::speech_worker},
+      {{"hub", "--verify-localization", "--zuvo-stt-worker"}, StartRoad::verify_localization},
+      {{"hub", "--background", "--verify-localization"}, StartRoad::normal},
+      {{"hub", "--VERIFY-LOCALIZATION"}, StartRoad::normal},
+      {{"hub", "--verify-localization=1"}, StartRoad::normal},
+      {{"hub", " --zuvo-stt-worker"}, StartRoad::normal},
+      {{"hub", std::string("--zuvo-stt-worker\0", 18)}, StartRoad::normal},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(choose_start_road(c.args), c.road) << ::testing::PrintToString(c.args);
+  }
+}
+
+// The real executable, started as the system would start it.
+int run_hub(const std::vector<std::string>& args) {
+  std::string command = ZUVO_HUB_EXECUTABLE;
+  for (const auto& a : args) command += " '" + a + "'";
+  command += " </dev/null >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HubExecutable, LocalisationCheckPassesOnTheShippedFrontEnd) {
+  testing::TempHome home;
+  EXPECT_EQ(run_hub({"--verify-localization"}), 0);
+  EXPECT_EQ(run_hub({"--verify-localization", "--zuvo-stt-worker"}), 0);
+  // The check starts nothing: no data or log folder appears.
+  EXPECT_TRUE(std::filesystem::is_empty(home.data()));
+  EXPECT_TRUE(std::filesystem::is_empty(home.config()));
+}
+
+TEST(HubExecutable, SpeechWorkerWithoutAnEngineEndsWithOne) {
+  testing::TempHome home;
+  EXPECT_EQ(run_hub({"--zuvo-stt-worker", "--ignored"}), 1);
+}
+
+TEST(HubExecutable, RestartAfterQuitInstallWithoutMarkerEndsQuietly) {
+  testing::TempHome home;
+  EXPECT_EQ(run_hub({"--zuvo-after-quit-install"}), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(home.data()));
+  EXPECT_TRUE(std::filesystem::is_empty(home.config()));
+}
+
+
+// A hub started in the background, as `make run` starts it.
+class RunningHub {
+ public:
+  explicit RunningHub(std::vector<std::string> args = {}) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      static std::string exe = ZUVO_HUB_EXECUTABLE;
+      argv.push_back(exe.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~RunningHub() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void interrupt() const { ::kill(pid_, SIGINT); }
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Polls for a condition that another process brings about; gives up after a generous bound.
+template <class F>
+bool eventually(F condition) {
+  for (int i = 0; i < 600; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+TEST(HubExecutable, NormalStartWritesItsLogAndInterruptEndsItWithZero) {
+  testing::TempHome home;
+  const auto log = home.data() / "com.kemulan.zuvo" / "logs" / "hub.log";
+  RunningHub hub;
+  ASSERT_TRUE(eventually([&] { return read_text(log).find("Hub starting") != std::string::npos; }));
+
+  // A second launch hands its arguments to the running hub and ends at once.
+  EXPECT_EQ(run_hub({"--background"}), 0);
+
+  hub.interrupt();
+  EXPECT_EQ(hub.wait(), 0);
+  EXPECT_NE(read_text(log).find("Hub exiting"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zuvo::hub
