@@ -1,18 +1,11 @@
-# The two ways in: `make run` starts the hub, `make test` builds and runs every test.
-.PHONY: run test bootstrap clean
+# For those who type make: the same two ways in as ./dev.
+.PHONY: run test clean
 
-bootstrap:
-	@scripts/bootstrap
+run:
+	./dev run
 
-run: bootstrap
-	cmake --preset release
-	cmake --build --preset release
-	scripts/run-hub build/release/hub/zuvo_hub_windows
-
-test: bootstrap
-	cmake --preset test
-	cmake --build --preset test
-	ctest --preset test
+test:
+	./dev test
 
 clean:
 	rm -rf build
