@@ -1,18 +1,19 @@
-# cmake -DROOT=<folder> -DOUT=<file.cpp> -DFILES=<a|b|...> -P EmbedFiles.cmake
-# Writes a C++ table of the given files (paths relative to ROOT) with their bytes.
-string(REPLACE "|" ";" FILES "${FILES}")
-set(body "")
-set(entries "")
-set(index 0)
-foreach(rel IN LISTS FILES)
-  file(READ "${ROOT}/${rel}" hex HEX)
-  string(LENGTH "${hex}" hex_len)
-  math(EXPR size "${hex_len} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(APPEND body "alignas(8) const unsigned char file_${index}[] = {${bytes} 0};\n")
-  string(APPEND entries "  {\"/${rel}\", {file_${index}, ${size}}},\n")
-  math(EXPR index "${index} + 1")
-endforeach()
-file(WRITE "${OUT}.new" "// Generated from dist/ at build time.\n#include \"dist/embedded_assets.h\"\n\nnamespace zuvo::dist {\nnamespace {\n${body}\nconst EmbeddedAsset table[] = {\n${entries}};\n}  // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return table; }\n\n}  // namespace zuvo::dist\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
-file(REMOVE "${OUT}.new")
+# zuvo_embed_assets(<target> ROOT <folder> FILES <relative paths...>)
+# Makes the static library <target> holding the files as brotli streams, with
+# the hash sources of the page scripts, compressed at build time by a host tool.
+function(zuvo_embed_assets target)
+  cmake_parse_arguments(ARG "" "ROOT" "FILES" ${ARGN})
+  if(NOT TARGET zuvo_embed_assets_tool)
+    add_executable(zuvo_embed_assets_tool ${PROJECT_SOURCE_DIR}/dist/tools/embed_assets.cpp)
+    target_link_libraries(zuvo_embed_assets_tool PRIVATE PkgConfig::BROTLIENC OpenSSL::Crypto)
+  endif()
+  list(TRANSFORM ARG_FILES PREPEND ${ARG_ROOT}/ OUTPUT_VARIABLE inputs)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_table.cpp)
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND zuvo_embed_assets_tool ${generated} ${ARG_ROOT} ${ARG_FILES}
+    DEPENDS zuvo_embed_assets_tool ${inputs}
+    COMMENT "Compressing the front end"
+    VERBATIM)
+  add_library(${target} STATIC ${generated})
+endfunction()

@@ -109,28 +109,49 @@ void post_exit_request(AppState& s, std::optional<int> code) {
   s.queue->push([st = &s, code] { handle_exit_request(*st, code); });
 }
 
+// A window's page as an address: a path names a file of the compiled-in front end.
+std::string page_address(const AppInfo& info, const std::string& url) {
+  if (url.find("://") != std::string::npos) return url;
+  const std::string_view path = url.starts_with('/') ? std::string_view(url).substr(1) : std::string_view(url);
+  return "http://" + info.front_end_protocol + ".localhost/" + std::string(path);
+}
+
 void dispatch_command(AppState& s, CommandCall call) {
   App app = s.handle();
   const std::string name = call.name;
-  if (s.hooks.permission && !s.hooks.permission(call.window_label, name)) {
-    call.responder.reject(json("Command " + name + " not allowed by ACL"));
-    return;
+  if (s.hooks.permission) {
+    CallSource source{.command = name, .window_label = call.window_label, .page_url = {}};
+    {
+      std::lock_guard lock(s.mu);
+      if (auto it = s.windows.find(call.window_label); it != s.windows.end()) {
+        source.page_url = page_address(s.info, it->second.state.config.url);
+      }
+    }
+    if (auto refusal = s.hooks.permission(source)) {
+      call.responder.reject(json(*refusal));
+      return;
+    }
   }
   bool taken = false;
+  // The text a call that nobody took fails with: a built-in family's command is
+  // named without its family, an unknown family is named itself.
+  std::string not_found = "Command " + name + " not found";
   if (name.starts_with("plugin:")) {
     const auto bar = name.find('|');
     const std::string plugin = name.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+    const std::string command = bar == std::string::npos ? std::string() : name.substr(bar + 1);
+    not_found = "plugin " + plugin + " not found";
     for (Plugin& p : s.hooks.plugins) {
-      if (p.name == plugin && p.on_command && bar != std::string::npos) {
-        taken = p.on_command(app, call);
-        break;
-      }
+      if (p.name != plugin) continue;
+      not_found = "Command " + command + " not found";
+      if (p.on_command && bar != std::string::npos) taken = p.on_command(app, call);
+      break;
     }
   } else if (s.hooks.command_handler) {
     taken = s.hooks.command_handler(app, call);
   }
   if (!taken && call.responder && !call.responder.answered()) {
-    call.responder.reject(json("Command " + name + " not found"));
+    call.responder.reject(json(not_found));
   }
 }
 

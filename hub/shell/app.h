@@ -36,6 +36,8 @@ struct AppInfo {
   std::string identifier;  // reverse host name, e.g. "com.zuvo.hub"
   std::string product_name;
   std::string version;
+  // The compiled-in front end is served at "http://<front_end_protocol>.localhost/".
+  std::string front_end_protocol = "zuvo";
 };
 
 struct Event {

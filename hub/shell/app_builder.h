@@ -36,8 +36,14 @@ struct Plugin {
 // Takes the call when it returns true (it answers it now or later); false
 // leaves the call unanswered and the page gets "Command <name> not found".
 using CommandHandler = std::function<bool(App&, CommandCall&)>;
-// False: the page gets "Command <name> not allowed by ACL".
-using CommandPermission = std::function<bool(const std::string& window_label, const std::string& command)>;
+// Where a call comes from, as the permission check sees it.
+struct CallSource {
+  std::string command;       // as called: "meetings_list", "plugin:window|close"
+  std::string window_label;
+  std::string page_url;      // the address of the page in that window
+};
+// None lets the call through; a text refuses it, and the page's call fails with that text.
+using CommandPermission = std::function<std::optional<std::string>(const CallSource&)>;
 using SecondLaunchHandler =
     std::function<void(App&, std::vector<std::string> argv, std::string cwd)>;
 

@@ -86,8 +86,11 @@ TEST_F(CommandBridgeTest, CallsReachTheHandlerWithNameArgumentsAndWindowAndGetOn
     }
     return false;
   });
-  builder.command_permission([](const std::string& window, const std::string& command) {
-    return !(window.starts_with("lane-") && command == "shell_secret");
+  builder.command_permission([](const CallSource& source) -> std::optional<std::string> {
+    if (source.window_label.starts_with("lane-") && source.command == "shell_secret") {
+      return "Command " + source.command + " not allowed by ACL";
+    }
+    return std::nullopt;
   });
   builder.plugin({"log", {}, {}, [](App&, CommandCall& call) {
                     if (call.name != "plugin:log|log") return false;
@@ -112,8 +115,8 @@ TEST_F(CommandBridgeTest, CallsReachTheHandlerWithNameArgumentsAndWindowAndGetOn
       {"main", "", json::object(), {false, json("Command  not found")}},
       {"lane-meetings-pill", "shell_secret", json::object(), {false, json("Command shell_secret not allowed by ACL")}},
       {"main", "plugin:log|log", json{{"message", "hi"}}, {true, json(nullptr)}},
-      {"main", "plugin:log|other", json::object(), {false, json("Command plugin:log|other not found")}},
-      {"main", "plugin:nope|log", json::object(), {false, json("Command plugin:nope|log not found")}},
+      {"main", "plugin:log|other", json::object(), {false, json("Command other not found")}},
+      {"main", "plugin:nope|log", json::object(), {false, json("plugin nope not found")}},
       {"gone", "shell_echo", json::object(), {false, json("window gone not found")}},
       {"main", "shell_echo", json::array(), {false, json("invalid args for command shell_echo: not an object")}},
   };
@@ -137,6 +140,27 @@ TEST_F(CommandBridgeTest, CallAfterTheLoopEndedIsRejectedNotLost) {
   ASSERT_EQ(loop_->wait_exit(), 0);
   auto future = app_->invoke("main", "shell_echo");
   EXPECT_EQ(answer_of(future), (CommandAnswer{false, dropped_command_error()}));
+}
+
+TEST_F(CommandBridgeTest, PermissionCheckSeesThePageAddressOfTheCallingWindow) {
+  auto remote = window_named("lane-agent-web");
+  remote.url = "https://example.test/page";
+  AppBuilder builder(test_config({window_named("main"), remote}));
+  Recorder<std::string> pages;
+  builder.command_permission([&](const CallSource& source) -> std::optional<std::string> {
+    pages.add(source.page_url);
+    return std::nullopt;
+  });
+  builder.command_handler([](App&, CommandCall& call) {
+    call.responder.resolve(json(true));
+    return true;
+  });
+  start(std::move(builder));
+  for (const char* window : {"main", "lane-agent-web"}) {
+    auto future = app_->invoke(window, "shell_echo");
+    EXPECT_EQ(answer_of(future), (CommandAnswer{true, json(true)}));
+  }
+  EXPECT_EQ(pages.values(), (std::vector<std::string>{"http://zuvo.localhost/index.html", "https://example.test/page"}));
 }
 
 }  // namespace
