@@ -304,6 +304,23 @@ bool read_enum_field(JsonReader& r, const EnumSpec& spec, int& variant) {
   return r.fail(f < 0 ? msg::kEofObject : msg::kExpectedValue);
 }
 
+bool read_enum_identifier(JsonReader& r, const EnumSpec& spec, int& variant) {
+  int c = r.peek_ws();
+  if (c < 0) return r.fail_peek(msg::kEofValue);
+  if (c != '"') return r.fail_invalid_type("variant identifier");
+  std::string_view name;
+  if (!r.read_string(name)) return false;
+  if (!match_spelling(spec, name, variant)) return fail_here(r, msg::unknown_variant(name, spec.listed));
+  return true;
+}
+
+bool read_enum_identifier_value(const BodyValue& v, const EnumSpec& spec, int& variant, ValueCtx& ctx) {
+  if (v.kind != BodyValue::Kind::string)
+    return ctx.fail(msg::invalid_type(describe(v, ctx.flavor), "variant identifier"));
+  if (!match_spelling(spec, v.s, variant)) return ctx.fail(msg::unknown_variant(v.s, spec.listed));
+  return true;
+}
+
 bool read_enum_value(const BodyValue& v, const EnumSpec& spec, int& variant, ValueCtx& ctx) {
   if (v.kind == BodyValue::Kind::string) {
     if (!match_spelling(spec, v.s, variant)) return ctx.fail(msg::unknown_variant(v.s, spec.listed));

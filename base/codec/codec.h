@@ -19,13 +19,17 @@
 // form; left out by the writer when none). `kept_members<&T::other>()` collects unknown members
 // into a std::map (the object form only); `carried<&T::base>()` reads another record's fields at
 // this level (object form only, unknown keys ignored). `static constexpr bool object_only = true`
-// refuses the array form.
+// refuses the array form; `static constexpr bool struct_variant = true` names the record
+// "struct variant <record_name>" in messages (the body of an enum variant, e.g. "Reset::Commit").
 //
 // Field types plug in through `Codec<T>`: text, bool, fixed-width integers, double, char32_t
 // (one character), std::string_view (in-place text), std::optional, std::vector, std::set,
 // std::pair, std::map<std::string, V>, records, enumerations with `EnumTraits`, BodyValue, and
 // (json_value.h) nlohmann::json. A specialisation provides read (text), read_value (a parsed or
 // buffered value) and write.
+//
+// Enumerations whose variants carry content (adjacently tagged envelopes) are in tagged.h;
+// date-time fields in date_time.h.
 //
 // Entry points at the end: read_json_text (the document reader), read_json_value (a parsed
 // value), read_body (a buffered body), write_json / write_json_pretty.
@@ -180,6 +184,10 @@ void write_char(JsonWriter& w, char32_t c);
 void write_body_value(JsonWriter& w, const BodyValue& v);
 bool read_enum_field(JsonReader& r, const EnumSpec& spec, int& variant);
 bool read_enum_value(const BodyValue& v, const EnumSpec& spec, int& variant, ValueCtx& ctx);
+// A spelling read as an identifier: a JSON string only; anything else fails as an invalid type
+// expecting "variant identifier" (the tag of a tagged array, record-kind names).
+bool read_enum_identifier(JsonReader& r, const EnumSpec& spec, int& variant);
+bool read_enum_identifier_value(const BodyValue& v, const EnumSpec& spec, int& variant, ValueCtx& ctx);
 
 // Shape helpers for the generic containers.
 // Text: skips whitespace and opens `[` or `{` (taking a nesting unit), or fails with the
@@ -542,9 +550,13 @@ struct RecordInfo {
     return -1;
   }
 
-  // "struct X"
+  // "struct X", or "struct variant E::V" for a record that is the body of an enum variant.
+  static constexpr bool struct_variant = [] {
+    if constexpr (requires { T::struct_variant; }) return T::struct_variant;
+    else return false;
+  }();
   static const std::string& expecting() {
-    static const std::string text = "struct " + std::string(T::record_name);
+    static const std::string text = (struct_variant ? "struct variant " : "struct ") + std::string(T::record_name);
     return text;
   }
 };
