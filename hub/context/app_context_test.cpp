@@ -136,8 +136,13 @@ TEST(AppContext, BuildsOnAnEightMebibyteThread) {
   EXPECT_TRUE(authority.command_scopes().empty());
   EXPECT_TRUE(authority.global_scopes().empty());
   EXPECT_FALSE(authority.has_app_manifest());
-  EXPECT_TRUE(allows_front_end_call(authority, "main", "plugin:window|close"));
-  EXPECT_FALSE(allows_front_end_call(authority, "main", "plugin:log|log"));
+  const OriginRules rules;
+  const std::string page = "http://zuvo.localhost/index.html";
+  EXPECT_EQ(call_refusal(authority, rules, "main", page, "plugin:window|close"), std::nullopt);
+  EXPECT_EQ(call_refusal(authority, rules, "main", page, "plugin:log|log"),
+            "Command plugin:log|log not allowed by ACL");
+  EXPECT_EQ(call_refusal(authority, rules, "main", "https://example.test/", "meetings_list"),
+            "Command meetings_list not allowed by ACL");
 
   ASSERT_TRUE(context->assets);
   EXPECT_TRUE(context->assets->read("/l10n/en.json"));

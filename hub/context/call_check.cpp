@@ -124,15 +124,15 @@ CallVerdict check_incoming_call(const PermissionAuthority& authority, const Orig
   return refuse();
 }
 
-bool allows_front_end_call(const PermissionAuthority& authority, std::string_view window_label,
-                           std::string_view command) {
-  const OriginRules rules;
-  const std::string page = "http://" + rules.protocol_name + ".localhost/index.html";
+std::optional<std::string> call_refusal(const PermissionAuthority& authority, const OriginRules& rules,
+                                        std::string_view window_label, std::string_view page_url,
+                                        std::string_view command) {
   const auto verdict = check_incoming_call(
       authority, rules, "",
-      IncomingCall{.command = command, .invoke_key = "", .page_url = page,
+      IncomingCall{.command = command, .invoke_key = "", .page_url = page_url,
                    .window_label = window_label, .webview_label = window_label});
-  return verdict.kind == CallVerdict::Kind::run;
+  if (verdict.kind == CallVerdict::Kind::run) return std::nullopt;
+  return verdict.error;
 }
 
 }  // namespace zuvo::hub::context

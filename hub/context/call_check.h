@@ -53,10 +53,11 @@ struct CallVerdict {
 CallVerdict check_incoming_call(const PermissionAuthority& authority, const OriginRules& rules,
                                 std::string_view expected_invoke_key, const IncomingCall& call);
 
-// The check for a call whose page is the compiled-in front end, for a shell
-// that knows the calling window but not the page's address.
-bool allows_front_end_call(const PermissionAuthority& authority, std::string_view window_label,
-                           std::string_view command);
+// The check as the headless shell asks it (it has no invocation key): none
+// when the call may run, else the text the page's call fails with.
+std::optional<std::string> call_refusal(const PermissionAuthority& authority, const OriginRules& rules,
+                                        std::string_view window_label, std::string_view page_url,
+                                        std::string_view command);
 
 // `plugin:<family>|<command>` split; command is empty without a `|`.
 struct BuiltinName {

@@ -207,12 +207,27 @@ TEST(CallTexts, SplitNamesAndRefusalTexts) {
   EXPECT_EQ(command_not_found_text("close"), "Command close not found");
 }
 
-TEST(FrontEndCallHook, AppliesTheCheckToTheCompiledInFrontEnd) {
+TEST(ShellCallHook, AnswersTheRefusalTextOrNothing) {
   const auto a = authority();
-  EXPECT_TRUE(allows_front_end_call(a, "main", "plugin:window|close"));
-  EXPECT_FALSE(allows_front_end_call(a, "report-problem", "plugin:window|close"));
-  EXPECT_TRUE(allows_front_end_call(a, "anything", "dictation_start"));
-  EXPECT_FALSE(allows_front_end_call(a, "main", "plugin:log|log"));
+  const OriginRules rules;
+  const std::string front_end = "http://zuvo.localhost/index.html";
+  struct Case {
+    const char* window;
+    std::string page;
+    const char* command;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {"main", front_end, "plugin:window|close", std::nullopt},
+      {"report-problem", front_end, "plugin:window|close", "Command plugin:window|close not allowed by ACL"},
+      {"anything", front_end, "dictation_start", std::nullopt},
+      {"main", front_end, "plugin:log|log", "Command plugin:log|log not allowed by ACL"},
+      {"main", "https://example.test/", "dictation_start", "Command dictation_start not allowed by ACL"},
+      {"main", "http://zuvo-media.localhost/x", "dictation_start", "Command dictation_start not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call_refusal(a, rules, c.window, c.page, c.command), c.refusal) << c.window << " " << c.command;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/dictation/native_texts.h"
+#include "hub/lib/app_context.h"
 
 namespace zuvo::hub {
 namespace {
@@ -39,8 +40,8 @@ bool verify_localization(const context::AssetStore& assets) {
 }
 
 bool verify_localization_and_exit() {
-  const context::EmbeddedAssetStore assets;
-  return verify_localization(assets);
+  const auto app_context = build_app_context();
+  return verify_localization(*app_context.assets);
 }
 
 }  // namespace zuvo::hub

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -124,18 +125,100 @@ bool eventually(F condition) {
   return condition();
 }
 
-TEST(HubExecutable, NormalStartWritesItsLogAndInterruptEndsItWithZero) {
+std::filesystem::path stage_log_of(const testing::TempHome& home) {
+  return home.config() / "com.kemulan.zuvo" / "roduroz-backend.log";
+}
+
+// The stage names of the log's lines, in order.
+std::vector<std::string> stages_in(const std::string& text) {
+  std::vector<std::string> stages;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    const auto start = line.find("  ");
+    if (start == std::string::npos) continue;
+    const auto stop = line.find("  ", start + 2);
+    stages.push_back(line.substr(start + 2, stop == std::string::npos ? std::string::npos : stop - start - 2));
+  }
+  return stages;
+}
+
+bool in_order(const std::vector<std::string>& stages, const std::vector<std::string>& expected) {
+  std::size_t i = 0;
+  for (const auto& s : stages) {
+    if (i < expected.size() && s == expected[i]) ++i;
+  }
+  return i == expected.size();
+}
+
+bool contains(const std::vector<std::string>& stages, const std::string& stage) {
+  return std::find(stages.begin(), stages.end(), stage) != stages.end();
+}
+
+TEST(HubExecutable, NormalStartWritesItsLogsInOrderAndInterruptEndsItWithZero) {
   testing::TempHome home;
   const auto log = home.data() / "com.kemulan.zuvo" / "logs" / "hub.log";
   RunningHub hub;
-  ASSERT_TRUE(eventually([&] { return read_text(log).find("Hub starting") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return read_text(log).find(" started") != std::string::npos; }));
 
-  // A second launch hands its arguments to the running hub and ends at once.
-  EXPECT_EQ(run_hub({"--background"}), 0);
+  const auto stages = stages_in(read_text(stage_log_of(home)));
+  EXPECT_TRUE(in_order(stages, {"Hub starting", "settings open", "hub identity", "cloud services", "sign-in store",
+                                "session", "sync", "leaderboard", "sync", "onboarding launch", "analytics",
+                                "startup health", "attribution", "meeting session", "agent host", "remote",
+                                "window start"}))
+      << ::testing::PrintToString(stages);
+  EXPECT_NE(read_text(stage_log_of(home)).find("  Hub starting  version="), std::string::npos);
 
   hub.interrupt();
   EXPECT_EQ(hub.wait(), 0);
   EXPECT_NE(read_text(log).find("Hub exiting"), std::string::npos);
+}
+
+TEST(HubExecutable, SecondLaunchHandsItsArgumentsToSecondStartThenSignInCallback) {
+  testing::TempHome home;
+  RunningHub hub;
+  ASSERT_TRUE(eventually([&] { return contains(stages_in(read_text(stage_log_of(home))), "window start"); }));
+
+  // A later launch hands its arguments to the running hub and ends at once.
+  EXPECT_EQ(run_hub({"--background", "zuvo-dev://sign-in?state=abcd&code=secret"}), 0);
+  ASSERT_TRUE(eventually([&] { return contains(stages_in(read_text(stage_log_of(home))), "sign-in callback"); }));
+  const auto text = read_text(stage_log_of(home));
+  const auto second = text.find("  second start  shows=false\n");
+  const auto callback =
+      text.find("  sign-in callback  received left=zuvo-dev://sign-in keys=state,code fragment=false state_length=4 ");
+  ASSERT_NE(second, std::string::npos) << text;
+  ASSERT_NE(callback, std::string::npos) << text;
+  EXPECT_LT(second, callback);
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  // The later launch started nothing of its own.
+  const auto stages = stages_in(text);
+  EXPECT_EQ(std::count(stages.begin(), stages.end(), "Hub starting"), 1);
+
+  hub.interrupt();
+  EXPECT_EQ(hub.wait(), 0);
+}
+
+TEST(HubExecutable, DeveloperBuildWithoutAccessStopsAfterSignInAndShowsTheMainWindow) {
+  testing::TempHome home;
+  ::setenv("ZUVO_HUB_BUILD_CHANNEL", "developer", 1);
+  RunningHub hub;
+  ::unsetenv("ZUVO_HUB_BUILD_CHANNEL");
+  ASSERT_TRUE(eventually([&] { return contains(stages_in(read_text(stage_log_of(home))), "window show"); }));
+  hub.interrupt();
+  EXPECT_EQ(hub.wait(), 0);
+
+  const auto text = read_text(stage_log_of(home));
+  const auto stages = stages_in(text);
+  EXPECT_TRUE(in_order(stages, {"Hub starting", "settings open", "hub identity", "cloud services", "sign-in store",
+                                "window show"}))
+      << text;
+  for (const char* later : {"network", "session", "sync", "leaderboard", "onboarding launch", "analytics",
+                            "attribution", "meeting session", "agent host", "remote", "window start"}) {
+    EXPECT_FALSE(contains(stages, later)) << later;
+  }
+  EXPECT_NE(text.find("  window show  source=developer_sign_in "), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "hub/lib/routes/command_tables.h"
+#include "hub/lib/routes/routers.h"
+
+#include <array>
+
+#include "hub/platform/sign_in/sign_in.h"
+
+namespace zuvo::hub {
+namespace {
+
+using enum CommandWay;
+
+// Answers at once; the check, when one starts, runs and reports on its own.
+void developer_retry(shell::App& app, shell::CommandCall& call) {
+  platform::developer_check_retry(app);
+  call.responder.resolve(nullptr);
+}
+
+// The platform: 4 commands answered at once, 76 tasks. Not built yet:
+// "platform_developer_check" (no developer-access state to read),
+// "platform_install_beta" (no browser opener or installer host),
+// "platform_update_hold_draft" (no busy counters or window resources).
+constexpr auto kPlatformCommands = std::to_array<CommandEntry>({
+    {"platform_about", task},
+    {"platform_account_details", task},
+    {"platform_account_manage", task},
+    {"platform_account_refresh", task},
+    {"platform_analytics_page", task},
+    {"platform_crash_reports_get", task},
+    {"platform_crash_reports_set", task},
+    {"platform_debug_account", task},
+    {"platform_debug_fresh_credential", task},
+    {"platform_debug_login_binding", task},
+    {"platform_debug_panic", task},
+    {"platform_debug_session", task},
+    {"platform_debug_sync_installation", task},
+    {"platform_debug_thread_panic", task},
+    {"platform_developer_check", at_once},
+    {"platform_developer_clear", task},
+    {"platform_developer_gate", task},
+    {"platform_developer_group", task},
+    {"platform_developer_page", task},
+    {"platform_developer_reset_onboarding_and_restart", task},
+    {"platform_developer_retry", at_once, developer_retry},
+    {"platform_developer_switch_account", task},
+    {"platform_home_first_run", task},
+    {"platform_home_shortcuts", task},
+    {"platform_home_view", task},
+    {"platform_insights_save", task},
+    {"platform_insights_view", task},
+    {"platform_install_beta", at_once},
+    {"platform_journal_delete", task},
+    {"platform_journal_entries", task},
+    {"platform_journal_refresh", task},
+    {"platform_journal_set", task},
+    {"platform_journal_view", task},
+    {"platform_journal_write_today", task},
+    {"platform_leaderboard_check", task},
+    {"platform_leaderboard_save", task},
+    {"platform_leaderboard_view", task},
+    {"platform_onboarding_close_replay", task},
+    {"platform_onboarding_finish", task},
+    {"platform_onboarding_microphone", task},
+    {"platform_onboarding_move", task},
+    {"platform_onboarding_notifications", task},
+    {"platform_onboarding_replay", task},
+    {"platform_onboarding_replay_offered", task},
+    {"platform_onboarding_state", task},
+    {"platform_referral_claim", task},
+    {"platform_referral_refresh", task},
+    {"platform_referral_view", task},
+    {"platform_report_problem_close", task},
+    {"platform_report_problem_open", task},
+    {"platform_report_problem_send", task},
+    {"platform_settings_get", task},
+    {"platform_settings_retry", task},
+    {"platform_settings_search", task},
+    {"platform_settings_set", task},
+    {"platform_sign_in_cancel", task},
+    {"platform_sign_in_start", task},
+    {"platform_sign_in_state", task},
+    {"platform_sign_out", task},
+    {"platform_sync_approval_act", task},
+    {"platform_sync_confirm_act", task},
+    {"platform_sync_confirm_sign_in", task},
+    {"platform_sync_device_remove", task},
+    {"platform_sync_devices", task},
+    {"platform_sync_join_act", task},
+    {"platform_sync_now", task},
+    {"platform_sync_password_check", task},
+    {"platform_sync_protection", task},
+    {"platform_sync_recovery_buttons", task},
+    {"platform_sync_recovery_show", task},
+    {"platform_sync_setup", task},
+    {"platform_sync_state", task},
+    {"platform_update_check", task},
+    {"platform_update_download", task},
+    {"platform_update_hold_draft", at_once},
+    {"platform_update_restart", task},
+    {"platform_update_seen", task},
+    {"platform_update_view", task},
+    {"platform_usage_statistics_get", task},
+    {"platform_usage_statistics_set", task},
+});
+
+static_assert(kPlatformCommands.size() == 80);
+static_assert(names_strictly_ascending(kPlatformCommands));
+static_assert(names_start_with(kPlatformCommands, "platform_"));
+
+}  // namespace
+
+CommandTable platform_command_table() { return kPlatformCommands; }
+
+bool route_platform_command(shell::App& app, shell::CommandCall& call) {
+  return route_by_table(kPlatformCommands, app, call);
+}
+
+}  // namespace zuvo::hub

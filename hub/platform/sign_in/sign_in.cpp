@@ -1,0 +1,93 @@
+#include "hub/platform/sign_in/sign_in.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "hub/platform/build_channel.h"
+#include "hub/platform/stage_log/stage_log.h"
+
+namespace zuvo::hub::platform {
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The callback's shape for the stage log: never its state value or code.
+std::string callback_shape(std::string_view url) {
+  const auto hash = url.find('#');
+  const bool fragment = hash != std::string_view::npos;
+  std::string_view rest = url.substr(0, hash);
+  const auto question = rest.find('?');
+  std::string_view left = rest.substr(0, question);
+  std::string_view query = question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
+
+  std::vector<std::string> keys;
+  std::optional<std::size_t> state_length;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    std::string_view piece = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    if (piece.empty()) continue;
+    const auto eq = piece.find('=');
+    std::string_view key = piece.substr(0, eq);
+    if (key == "state") state_length = eq == std::string_view::npos ? 0 : piece.size() - eq - 1;
+    // Cut by characters, so a key never ends inside a UTF-8 sequence.
+    if (keys.size() < 12) {
+      std::size_t bytes = 0, chars = 0;
+      while (bytes < key.size() && chars < 40) {
+        ++chars;
+        ++bytes;
+        while (bytes < key.size() && (static_cast<unsigned char>(key[bytes]) & 0xC0) == 0x80) ++bytes;
+      }
+      keys.emplace_back(key.substr(0, bytes));
+    }
+  }
+  std::string lower_left = ascii_lower(left);
+  if (lower_left.size() > 60) lower_left.resize(60);
+  std::string joined;
+  for (const auto& k : keys) joined += (joined.empty() ? "" : ",") + k;
+  return fmt::format("left={} keys={} fragment={} state_length={}", lower_left, keys.empty() ? "none" : joined,
+                     fragment, state_length ? std::to_string(*state_length) : "none");
+}
+
+}  // namespace
+
+void start_sign_in(shell::App&) { stage_log_write("sign-in store", "state=unavailable"); }
+
+void handle_sign_in_callback_arguments(shell::App&, const std::vector<std::string>& args) {
+  const auto found = std::ranges::find_if(
+      args, [](const std::string& a) { return ascii_lower(a).starts_with("zuvo-dev://"); });
+  if (found == args.end()) return;
+  // Without a sign-in state the callback cannot be completed.
+  stage_log_write("sign-in callback", "received " + callback_shape(*found) + " sign_in=unavailable");
+}
+
+std::optional<DeveloperAccess> startup_developer_access(shell::App&) { return std::nullopt; }
+
+bool developer_access_blocked() {
+  // No developer check can pass while nobody can sign in.
+  return is_developer_channel_build();
+}
+
+shell::Plugin developer_build_plugin() {
+  return shell::Plugin{
+      .name = "zuvo-developer-build",
+      .init_scripts = {fmt::format("window.__ZUVO_DEVELOPER_BUILD__ = {};", is_developer_channel_build())},
+      .setup = {},
+      .on_command = {},
+  };
+}
+
+void start_account(shell::App&) {}
+
+void developer_check_retry(shell::App&) {
+  // Nobody is signed in: nothing to check again.
+}
+
+}  // namespace zuvo::hub::platform
