@@ -6,9 +6,7 @@
 
 #include "hub/platform/sign_in/sign_in.h"
 
-#if ZUVO_HUB_HAS_ROUTES
 #include "hub/lib/routes/routers.h"
-#endif
 
 namespace zuvo::hub {
 
@@ -17,18 +15,11 @@ bool developer_access_allows(std::string_view name) {
 }
 
 std::vector<CommandPrefixRoute> build_command_prefix_table() {
-#if ZUVO_HUB_HAS_ROUTES
   return {
       {"shell_", route_shell_command},         {"platform_", route_platform_command},
       {"dictation_", route_dictation_command}, {"meetings_", route_meetings_command},
       {"agent_", route_agent_command},         {"remote_", route_remote_command},
   };
-#else
-  // Until the routers are built in, every name stays unknown.
-  const CommandRouter none = [](shell::App&, shell::CommandCall&) { return false; };
-  return {{"shell_", none}, {"platform_", none}, {"dictation_", none},
-          {"meetings_", none}, {"agent_", none}, {"remote_", none}};
-#endif
 }
 
 bool dispatch_command_by_prefix(shell::App& app, const std::vector<CommandPrefixRoute>& routes,
