@@ -15,6 +15,9 @@ namespace zuvo::base {
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// Appends the UTF-8 form of one code point (the caller passes a scalar value).
+void append_utf8(std::string& out, char32_t cp);
+
 Result<std::u16string> utf8_to_utf16(std::string_view text);
 Result<std::string> utf16_to_utf8(std::u16string_view text);
 

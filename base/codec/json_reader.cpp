@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/utf.h"
+
 namespace zuvo::base::codec {
 namespace {
 
@@ -23,23 +25,6 @@ int hex_value(char c) {
   return -1;
 }
 
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // A number too large or too small for a double: true when it is too large.
 bool magnitude_overflows(std::string_view num) {
@@ -238,7 +223,7 @@ bool JsonReader::parse_unicode_escape() {
   if (!decode_hex(n)) return false;
   if (n >= 0xDC00 && n <= 0xDFFF) return fail(msg::kLoneSurrogate);
   if (n < 0xD800 || n > 0xDBFF) {
-    push_utf8(scratch_, n);
+    base::append_utf8(scratch_, static_cast<char32_t>(n));
     return true;
   }
   for (char expected : {'\\', 'u'}) {
@@ -250,7 +235,7 @@ bool JsonReader::parse_unicode_escape() {
   std::uint32_t n2;
   if (!decode_hex(n2)) return false;
   if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(msg::kLoneSurrogate);
-  push_utf8(scratch_, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  base::append_utf8(scratch_, static_cast<char32_t>((((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000));
   return true;
 }
 

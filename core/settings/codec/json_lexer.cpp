@@ -1,5 +1,7 @@
 #include "core/settings/codec/json_lexer.h"
 
+#include "base/utf.h"
+
 namespace zuvo::core::settings::codec::detail {
 
 namespace {
@@ -73,23 +75,6 @@ bool is_valid_utf8(std::string_view in) {
   return true;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 std::expected<std::size_t, JsonError> scan_number(std::string_view in, std::size_t pos) {
   if (in[pos] == '-') ++pos;
@@ -140,14 +125,14 @@ std::expected<std::size_t, JsonError> decode_escape(std::string_view in, std::si
   pos += 5;
   if (unit >= 0xDC00 && unit <= 0xDFFF) return malformed(JsonErrorCode::lone_surrogate);
   if (unit < 0xD800 || unit > 0xDBFF) {
-    append_utf8(out, static_cast<char32_t>(unit));
+    base::append_utf8(out, static_cast<char32_t>(unit));
     return pos;
   }
   if (in.substr(pos, 2) != "\\u") return malformed(JsonErrorCode::lone_surrogate);
   const long low = read_hex4(in, pos + 2);
   if (low < 0) return malformed(JsonErrorCode::escape);
   if (low < 0xDC00 || low > 0xDFFF) return malformed(JsonErrorCode::lone_surrogate);
-  append_utf8(out, static_cast<char32_t>(0x10000 + (unit - 0xD800) * 0x400 + (low - 0xDC00)));
+  base::append_utf8(out, static_cast<char32_t>(0x10000 + (unit - 0xD800) * 0x400 + (low - 0xDC00)));
   return pos + 6;
 }
 
