@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "hub/platform/settings/settings_store.h"
+
 namespace zuvo::hub {
 
 std::string bytes_payload_text(std::string_view command, std::string_view key) {
@@ -68,4 +70,35 @@ std::expected<const nlohmann::json*, std::string> find_arg(const shell::CommandC
 }
 
 }  // namespace detail
+std::expected<SettingChanges, std::string> setting_changes_from_json(const nlohmann::json& changes) {
+  SettingChanges out;
+  if (changes.is_object()) {
+    // The object keeps its members sorted by key, byte for byte.
+    for (const auto& [key, value] : changes.items()) out.emplace_back(key, value);
+    return out;
+  }
+  if (!changes.is_array()) return std::unexpected(detail::type_reason(changes, "a sequence or a map"));
+  out.reserve(changes.size());
+  for (const auto& pair : changes) {
+    if (!pair.is_array()) return std::unexpected(detail::type_reason(pair, "a tuple of size 2"));
+    if (pair.size() != 2) {
+      return std::unexpected(fmt::format("invalid length {}, expected a tuple of size 2", pair.size()));
+    }
+    if (!pair[0].is_string()) return std::unexpected(detail::type_reason(pair[0], "a string"));
+    out.emplace_back(pair[0].get<std::string>(), pair[1]);
+  }
+  return out;
+}
+
+std::expected<SettingValues, CommandError> collect_setting_values(const SettingChanges& changes) {
+  SettingValues out;
+  out.reserve(changes.size());
+  for (const auto& [key, value] : changes) {
+    auto stored = platform::setting_value_from_json(value);
+    if (!stored) return std::unexpected(CommandError{"invalid_request", "a value is not JSON"});
+    out.emplace_back(key, std::move(*stored));
+  }
+  return out;
+}
+
 }  // namespace zuvo::hub

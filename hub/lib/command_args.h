@@ -18,10 +18,13 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/settings/codec/settings_value.h"
+#include "hub/lib/command_routing.h"
 #include "hub/shell/command.h"
 
 namespace zuvo::hub {
@@ -146,5 +149,21 @@ ArgResult<T> read_command_record(const shell::CommandCall& call, std::string_vie
   if (!value) return std::unexpected(invalid_args_text(call.name, key, value.error()));
   return value;
 }
+
+// ---- settings changes from the page
+
+// (setting key, value as the page wrote it), in the order they are applied.
+using SettingChanges = std::vector<std::pair<std::string, nlohmann::json>>;
+using SettingValues = std::vector<std::pair<std::string, core::settings::codec::SettingsValue>>;
+
+// A change list as the page writes it: a list of [key, value] pairs (kept in
+// its order) or an object (its members in ascending key order). Fails with the
+// reader's reason for anything else.
+std::expected<SettingChanges, std::string> setting_changes_from_json(const nlohmann::json& changes);
+
+// Every value in its stored form, in order. One value that cannot be converted
+// refuses the whole list with {"invalid_request", "a value is not JSON"}, so a
+// partial set of settings is never applied.
+std::expected<SettingValues, CommandError> collect_setting_values(const SettingChanges& changes);
 
 }  // namespace zuvo::hub

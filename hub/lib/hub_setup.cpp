@@ -12,6 +12,7 @@
 #include "hub/platform/services/platform_services.h"
 #include "hub/platform/settings/settings_store.h"
 #include "hub/remote/remote_start.h"
+#include "hub/shell/login/start_at_login.h"
 
 namespace zuvo::hub {
 namespace {
@@ -42,6 +43,17 @@ base::Status build_tray(shell::App& app) {
   });
 }
 
+void log_login_move() {
+  const auto moved = shell::login::login_move_result();
+  if (!moved) return;
+  auto log = base::log::for_module("zuvo_hub_lib::shell");
+  if (!*moved) {
+    log.warn("start at login was not moved from the retired separate copy: {}", moved->error().message);
+  } else if (**moved) {
+    log.info("start at login was moved from the retired separate copy to this one");
+  }
+}
+
 }  // namespace
 
 base::Status start_agent(shell::App& app) {
@@ -53,7 +65,14 @@ base::Status start_agent(shell::App& app) {
 
 base::Status hub_setup(shell::App& app) {
   platform::set_app_handle(app);
+  log_login_move();
   platform::watch_system_colors(app);
+  if (app.window("main")) {
+    fit_main_window(app, true);
+    if (auto armed = arm_main_web_view_recovery(app); !armed) {
+      report_main_web_view_recovered("none", armed.error().message);
+    }
+  }
   if (auto tray = build_tray(app); !tray) return tray;
 
   auto go_on = platform::platform_start(app);

@@ -1,6 +1,9 @@
 #include "hub/lib/main_window.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -27,6 +30,33 @@ std::string result_text(const base::Status& status) {
   std::string error = status.error().message.empty() ? status.error().code : status.error().message;
   if (error.size() > 120) error.resize(120);
   return "failed(" + error + ")";
+}
+
+// The last sizes sent to the main window, each behind its own lock.
+struct SentSize {
+  std::mutex mu;
+  std::optional<shell::Size> value;
+  // True when `size` differs from what was sent last, which it now is.
+  bool change(shell::Size size) {
+    std::lock_guard lock(mu);
+    if (value == size) return false;
+    value = size;
+    return true;
+  }
+  void forget() {
+    std::lock_guard lock(mu);
+    value.reset();
+  }
+};
+SentSize g_sent_minimum;
+SentSize g_sent_size;
+
+std::optional<shell::Size> usable_area(std::optional<shell::Size> area) {
+  if (!area || !std::isfinite(area->width) || !std::isfinite(area->height) || area->width <= 0 ||
+      area->height <= 0) {
+    return std::nullopt;
+  }
+  return area;
 }
 
 std::string clean_source(std::string_view source) {
@@ -81,6 +111,69 @@ bool main_window_shown() { return g_shown.load(); }
 void set_main_window_shown() { g_shown.store(true); }
 
 void main_web_view_retry(shell::App&) {}
+
+shell::Size guide_window_size(std::optional<shell::Size> area) {
+  const auto a = usable_area(area);
+  if (!a) return {940, 600};
+  return {std::clamp(a->width - 40, 1.0, 940.0), std::clamp(a->height - 40, 1.0, 600.0)};
+}
+
+shell::Size normal_minimum_size(std::optional<shell::Size> area) {
+  const auto a = usable_area(area);
+  if (!a) return {1135, 680};
+  return {std::min(a->width, 1135.0), std::min(a->height, 680.0)};
+}
+
+shell::Size default_window_size(std::optional<shell::Size> area) {
+  const auto a = usable_area(area);
+  if (!a) return {1180, 760};
+  const shell::Size wanted{std::min(std::clamp(std::round(0.62 * a->width), 1180.0, 1600.0), a->width),
+                           std::min(std::clamp(std::round(0.78 * a->height), 760.0, 1100.0), a->height)};
+  const shell::Size floor{std::min(a->width, 1135.0), std::min(a->height, 680.0)};
+  return {std::max(wanted.width, floor.width), std::max(wanted.height, floor.height)};
+}
+
+void pin_window_size(shell::App& app, std::string_view label, shell::Size size) {
+  (void)app.set_max_size(label, std::nullopt);
+  (void)app.set_min_size(label, size);
+  (void)app.set_size(label, size);
+  (void)app.set_max_size(label, size);
+}
+
+void fit_main_window(shell::App& app, bool /*first_fit: the headless shell places a first window as any other*/) {
+  if (!app.window("main")) return;
+  const shell::Size area = app.screen();
+  if (welcome_guide_showing()) {
+    const shell::Size guide = guide_window_size(area);
+    const bool minimum = g_sent_minimum.change(guide);
+    if (g_sent_size.change(guide) || minimum) pin_window_size(app, "main", guide);
+    return;
+  }
+  const shell::Size minimum = normal_minimum_size(area);
+  if (g_sent_minimum.change(minimum)) {
+    (void)app.set_max_size("main", std::nullopt);
+    (void)app.set_min_size("main", minimum);
+  }
+  if (const shell::Size size = default_window_size(area); g_sent_size.change(size)) (void)app.set_size("main", size);
+}
+
+void forget_main_window_fit() {
+  g_sent_minimum.forget();
+  g_sent_size.forget();
+}
+
+base::Status arm_main_web_view_recovery(shell::App& app) {
+  // The headless shell's web views have no process that can end, so there is
+  // no failure notice to register with; the window must exist all the same.
+  if (!app.window("main")) return base::fail("window_not_found", "the main window does not exist");
+  return base::ok();
+}
+
+void report_main_web_view_recovered(std::string_view action, const std::optional<std::string>& error) {
+  platform::stage_log_write("main web view recovered",
+                            fmt::format("action={} result={}", action,
+                                        error ? result_text(base::fail("failed", *error)) : std::string("ok")));
+}
 
 void show_main_window(shell::App& app, std::string source) {
   set_main_window_shown();

@@ -164,12 +164,16 @@ TEST(HubExecutable, NormalStartWritesItsLogsInOrderAndInterruptEndsItWithZero) {
   ASSERT_TRUE(eventually([&] { return read_text(log).find(" started") != std::string::npos; }));
 
   const auto stages = stages_in(read_text(stage_log_of(home)));
-  EXPECT_TRUE(in_order(stages, {"Hub starting", "settings open", "hub identity", "cloud services", "sign-in store",
-                                "session", "sync", "leaderboard", "sync", "onboarding launch", "analytics",
+  EXPECT_TRUE(in_order(stages, {"Hub starting", "settings open", "appearance", "hub identity", "cloud services",
+                                "sign-in store", "session", "sync", "leaderboard", "sync", "onboarding launch", "analytics",
                                 "startup health", "attribution", "meeting session", "agent host", "remote",
                                 "window start"}))
       << ::testing::PrintToString(stages);
   EXPECT_NE(read_text(stage_log_of(home)).find("  Hub starting  version="), std::string::npos);
+  EXPECT_NE(read_text(stage_log_of(home)).find("  appearance  windows' theme follows Appearance system\n"),
+            std::string::npos);
+  // Only a developer build looks for the retired copy's login entry.
+  EXPECT_EQ(read_text(log).find("start at login"), std::string::npos);
 
   hub.interrupt();
   EXPECT_EQ(hub.wait(), 0);
@@ -219,6 +223,12 @@ TEST(HubExecutable, DeveloperBuildWithoutAccessStopsAfterSignInAndShowsTheMainWi
     EXPECT_FALSE(contains(stages, later)) << later;
   }
   EXPECT_NE(text.find("  window show  source=developer_sign_in "), std::string::npos) << text;
+  // The shipped product name gives no login entry name: the move fails, the start goes on.
+  const auto hub_log = read_text(home.data() / "com.kemulan.zuvo" / "logs" / "hub.log");
+  EXPECT_NE(hub_log.find("start at login was not moved from the retired separate copy: "
+                         "this build has no login entry name"),
+            std::string::npos)
+      << hub_log;
 }
 
 }  // namespace

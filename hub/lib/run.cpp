@@ -18,10 +18,15 @@
 #include "hub/platform/sign_in/sign_in.h"
 #include "hub/platform/stage_log/stage_breadcrumb.h"
 #include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/build_channel.h"
 #include "hub/shell/app_builder.h"
+#include "hub/shell/diagnostics/page_errors.h"
+#include "hub/shell/login/start_at_login.h"
 #include "hub/shell/exit_signals.h"
 #include "os/files/known_folders.h"
 #include "os/process/process_facts.h"
+#include "os/process/url_opener.h"
+#include "os/registry/registry.h"
 
 namespace zuvo::hub {
 namespace {
@@ -61,7 +66,9 @@ void on_second_launch(shell::App& app, std::vector<std::string> args, std::strin
   platform::handle_sign_in_callback_arguments(app, args);
 }
 
-void on_page_load(shell::App&, const shell::PageLoad& load) {
+void on_page_load(shell::App& app, const shell::PageLoad& load) {
+  // Nothing the previous page opened outlives it.
+  if (load.event == shell::PageLoadEvent::started) app.clear_resources(load.label);
   if (load.label == "main") {
     platform::stage_breadcrumb(
         "page load", platform::diagnostic_page_address(load.event == shell::PageLoadEvent::finished, load.url));
@@ -76,6 +83,24 @@ void on_run_event(shell::App&, shell::RunEvent& event) {
   }
 }
 
+// Developer-channel builds take over a login entry that the retired separate
+// copy left behind; the setup step logs the outcome.
+void move_start_at_login(const shell::AppInfo& info) {
+  auto known = os::known_folders_from_environment();
+  if (!known) {
+    shell::login::set_login_move_result(std::unexpected(known.error()));
+    return;
+  }
+  auto file = os::user_registry_file(*known, info.identifier);
+  if (!file) {
+    shell::login::set_login_move_result(std::unexpected(file.error()));
+    return;
+  }
+  auto hive = os::make_file_registry(*file);
+  shell::login::set_login_move_result(
+      shell::login::move_start_at_login_from_retired_copy(*hive, info.product_name, os::own_executable_path()));
+}
+
 }  // namespace
 
 void run() {
@@ -84,7 +109,9 @@ void run() {
   // check keeps the authority it needs.
   auto app_context = std::make_shared<context::AppContext>(build_app_context());
   shell::AppConfig config = context::to_shell_config(app_context->config);
+  config.url_opener = os::make_system_url_opener();
   const std::string identifier = config.info.identifier;
+  if (platform::build_channel() == "developer") move_start_at_login(config.info);
 
   const auto args = process_arguments();
   shell::AppBuilder builder(std::move(config));
@@ -96,6 +123,7 @@ void run() {
       .plugin(log_plugin(identifier))
       .uri_scheme("zuvo-media", platform::serve_media_protocol)
       .plugin(platform::display_language_plugin("en", os::user_locale(os::process_environment())))
+      .plugin(shell::diagnostics::page_errors_plugin())
       .on_page_load(on_page_load)
       .plugin(platform::developer_build_plugin())
       .setup(hub_setup)

@@ -1,9 +1,17 @@
 #include "hub/platform/build_channel.h"
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "hub/agent/build_channel_kind.h"
 #include "hub/dictation/build_channel_text.h"
+#include "hub/platform/stage_log/stage_log.h"
+#include "testing/temp_home.h"
 
 namespace zuvo::hub::platform {
 namespace {
@@ -51,6 +59,35 @@ TEST(BuildChannel, ComputedOnceAndKeptWhateverTheEnvironmentSaysLater) {
   EXPECT_EQ(build_channel(), first);
   EXPECT_EQ(&build_channel(), &build_channel());
   ::unsetenv("ZUVO_HUB_BUILD_CHANNEL");
+}
+
+}  // namespace
+}  // namespace zuvo::hub::platform
+
+namespace zuvo::hub::platform {
+namespace {
+
+TEST(ProcessFacts, AdministratorFactIsAskedOnceWhateverTheThreads) {
+  testing::TempDir dir;
+  ASSERT_TRUE(stage_log_open(dir.path()));
+  std::vector<std::thread> threads;
+  std::atomic<int> yes{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      if (runs_as_administrator()) ++yes;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(yes == 0 || yes == 8);
+  stage_log_flush(std::chrono::seconds(5));
+  std::ifstream in(dir.path() / std::string(kStageLogFileName));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t lines = 0;
+  const std::string line = "  computer control  runs as administrator: the device agent will refuse\n";
+  for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, yes == 8 ? 1u : 0u) << text;
 }
 
 }  // namespace

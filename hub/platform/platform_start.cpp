@@ -6,6 +6,7 @@
 #include "base/named_thread.h"
 #include "hub/dictation/developer_stage_timeline.h"
 #include "hub/dictation/dictation_start.h"
+#include "hub/platform/appearance/appearance.h"
 #include "hub/platform/build_channel.h"
 #include "hub/platform/services/platform_services.h"
 #include "hub/platform/settings/settings_store.h"
@@ -28,6 +29,7 @@ base::Result<bool> platform_start(shell::App& app) {
   stage_log_write("Hub starting", "version=" + app.info().version);
 
   if (auto settings = open_settings_store(app); !settings) return std::unexpected(settings.error());
+  start_appearance(app);
   if (auto crash = start_crash_reports(app); !crash) return std::unexpected(crash.error());
   if (auto identity = dictation::load_hub_identity(app); !identity) return std::unexpected(identity.error());
   dictation::start_cloud_services();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -136,6 +137,22 @@ void dispatch_command(AppState& s, CommandCall call) {
   // The text a call that nobody took fails with: a built-in family's command is
   // named without its family, an unknown family is named itself.
   std::string not_found = "Command " + name + " not found";
+  if (name == "plugin:resources|close") {
+    // The shell's own: a page lets go of one of its window's resources.
+    const auto rid = call.args.is_object() ? call.args.find("rid") : call.args.end();
+    if (rid == call.args.end() || !rid->is_number_unsigned() ||
+        rid->get<std::uint64_t>() > std::numeric_limits<ResourceId>::max()) {
+      call.responder.reject(json("invalid args `rid` for command `close`"));
+      return;
+    }
+    auto closed = app.close_resource(call.window_label, static_cast<ResourceId>(rid->get<std::uint64_t>()));
+    if (closed) {
+      call.responder.resolve(nullptr);
+    } else {
+      call.responder.reject(json(closed.error().message));
+    }
+    return;
+  }
   if (name.starts_with("plugin:")) {
     const auto bar = name.find('|');
     const std::string plugin = name.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
@@ -300,6 +317,7 @@ base::Status App::create_window(WindowConfig config) {
       record.state.position = centred(s.screen, record.state.size);
     }
     record.state.config = std::move(config);
+    if (s.theme_set) record.state.config.theme = s.theme;
     record.init_scripts = s.init_scripts;
     const WindowConfig& c = record.state.config;
     const bool takes_focus = c.visible && c.focus && c.focusable;
@@ -374,6 +392,50 @@ base::Status App::set_size(std::string_view label, Size size) {
     ev.size = next;
     events.push_back(std::move(ev));
   });
+}
+
+namespace {
+
+// Changes one limit of `c` and keeps the size within the limits.
+void limit_window(const std::string& label, WindowState& w, std::vector<WindowEvent>& events,
+                  std::optional<double> WindowConfig::*width, std::optional<double> WindowConfig::*height,
+                  std::optional<Size> size) {
+  w.config.*width = size ? std::optional<double>(size->width) : std::nullopt;
+  w.config.*height = size ? std::optional<double>(size->height) : std::nullopt;
+  const Size next = clamp_size(w.config, w.size);
+  if (next == w.size) return;
+  w.size = next;
+  auto ev = window_event(label, WindowEventKind::resized);
+  ev.size = next;
+  events.push_back(std::move(ev));
+}
+
+}  // namespace
+
+base::Status App::set_min_size(std::string_view label, std::optional<Size> size) {
+  return change_window(*state_, label, [size](const std::string& l, WindowState& w, auto& events) {
+    limit_window(l, w, events, &WindowConfig::min_width, &WindowConfig::min_height, size);
+  });
+}
+
+base::Status App::set_max_size(std::string_view label, std::optional<Size> size) {
+  return change_window(*state_, label, [size](const std::string& l, WindowState& w, auto& events) {
+    limit_window(l, w, events, &WindowConfig::max_width, &WindowConfig::max_height, size);
+  });
+}
+
+Size App::screen() const { return state_->screen; }
+
+void App::set_theme(std::optional<Theme> theme) {
+  std::lock_guard lock(state_->mu);
+  state_->theme = theme;
+  state_->theme_set = true;
+  for (auto& [label, record] : state_->windows) record.state.config.theme = theme;
+}
+
+std::optional<Theme> App::theme() const {
+  std::lock_guard lock(state_->mu);
+  return state_->theme;
 }
 
 base::Status App::set_position(std::string_view label, Position position) {
@@ -451,11 +513,14 @@ base::Status App::close(std::string_view label) {
 base::Status App::destroy(std::string_view label) {
   AppState& s = *state_;
   std::vector<ListenerRecord> dropped;
+  // Released after the lock: a resource's destructor may call into the shell.
+  std::shared_ptr<ResourceTable> resources;
   bool last = false;
   {
     std::lock_guard lock(s.mu);
     auto it = s.windows.find(label);
     if (it == s.windows.end()) return no_window(label);
+    resources = std::move(it->second.resources);
     if (s.focused == label) s.focused.clear();
     auto keep = std::stable_partition(s.listeners.begin(), s.listeners.end(),
                                       [&](const ListenerRecord& l) { return l.window != label; });
@@ -492,6 +557,45 @@ std::vector<std::string> App::init_scripts(std::string_view label) const {
   std::lock_guard lock(state_->mu);
   auto it = state_->windows.find(label);
   return it == state_->windows.end() ? std::vector<std::string>{} : it->second.init_scripts;
+}
+
+base::Status App::open_url(std::string_view url) const {
+  if (!state_->url_opener) return base::fail("unavailable", "no browser can be opened");
+  return state_->url_opener->open_url(url);
+}
+
+// ---- resources ----------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<ResourceTable> resource_table(AppState& s, std::string_view label) {
+  std::lock_guard lock(s.mu);
+  auto it = s.windows.find(label);
+  return it == s.windows.end() ? nullptr : it->second.resources;
+}
+
+}  // namespace
+
+base::Result<ResourceId> App::add_resource(std::string_view label, std::shared_ptr<void> resource) {
+  auto table = resource_table(*state_, label);
+  if (!table) return no_window(label);
+  return table->add(std::move(resource));
+}
+
+base::Status App::close_resource(std::string_view label, ResourceId id) {
+  auto table = resource_table(*state_, label);
+  if (!table) return no_window(label);
+  if (!table->close(id)) return base::fail("resource_not_found", fmt::format("no resource {} is open", id));
+  return base::ok();
+}
+
+void App::clear_resources(std::string_view label) {
+  if (auto table = resource_table(*state_, label)) table->clear();
+}
+
+std::size_t App::resource_count(std::string_view label) const {
+  auto table = resource_table(*state_, label);
+  return table ? table->size() : 0;
 }
 
 // ---- commands -----------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include "base/error.h"
 #include "hub/shell/command.h"
+#include "hub/shell/resource_table.h"
 #include "hub/shell/run_event.h"
 #include "hub/shell/tray.h"
 #include "hub/shell/uri_scheme.h"
@@ -77,6 +78,14 @@ class App {
   // Gives the window the focus; ignored for a hidden or non-focusable window.
   base::Status focus(std::string_view label);
   base::Status set_size(std::string_view label, Size size);  // kept within min/max
+  // Size limits; none removes the limit. The size is brought within the new limits.
+  base::Status set_min_size(std::string_view label, std::optional<Size> size);
+  base::Status set_max_size(std::string_view label, std::optional<Size> size);
+  // The work area, in logical pixels, of the screen the windows are on.
+  Size screen() const;
+  // The theme of every window, now and made later; none follows the system.
+  void set_theme(std::optional<Theme> theme);
+  std::optional<Theme> theme() const;
   base::Status set_position(std::string_view label, Position position);
   base::Status center(std::string_view label);
   base::Status set_title(std::string_view label, std::string title);
@@ -91,6 +100,19 @@ class App {
   base::Status navigate(std::string_view label, std::string url);
   // The init scripts the window's page got, in order.
   std::vector<std::string> init_scripts(std::string_view label) const;
+
+  // ---- the user's browser: hands `url` to it without waiting. Errors: the
+  // opener's, or "unavailable" when the application was built without one.
+  base::Status open_url(std::string_view url) const;
+
+  // ---- resources a page refers to by id (its window's table). A page closes
+  // one with "plugin:resources|close" {"rid": id}. The table goes with the
+  // window; clearing it at a page's start is the page-load hook's business.
+  // Errors: "window_not_found", "resource_not_found".
+  base::Result<ResourceId> add_resource(std::string_view label, std::shared_ptr<void> resource);
+  base::Status close_resource(std::string_view label, ResourceId id);
+  void clear_resources(std::string_view label);
+  std::size_t resource_count(std::string_view label) const;
 
   // ---- commands: a page of `window_label` calls `name`. The answer comes
   // when the handler answers; a call from an unknown window, or queued after

@@ -90,6 +90,7 @@ base::Result<App> AppBuilder::build() {
   auto state = std::make_shared<detail::AppState>();
   state->info = std::move(parts->config.info);
   state->screen = parts->config.screen;
+  state->url_opener = std::move(parts->config.url_opener);
   state->init_scripts = std::move(parts->init_scripts);
   state->hooks = std::move(parts->hooks);
 

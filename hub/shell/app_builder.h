@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "hub/shell/command.h"
 #include "hub/shell/uri_scheme.h"
 #include "hub/shell/window.h"
+#include "os/process/url_opener.h"
 
 namespace zuvo::hub::shell {
 
@@ -21,6 +23,8 @@ struct AppConfig {
   AppInfo info;
   std::vector<WindowConfig> windows;  // those with `create` on are made at build
   Size screen{1920, 1080};            // the screen windows are centred on
+  // Opens addresses in the user's browser; none: App::open_url answers "unavailable".
+  std::shared_ptr<os::UrlOpener> url_opener{};
 };
 
 // Handles the calls "plugin:<name>|<command>"; returns false for a command it does not know.

@@ -15,6 +15,7 @@
 #include "hub/shell/app.h"
 #include "hub/shell/app_builder.h"
 #include "hub/shell/main_thread_queue.h"
+#include "hub/shell/resource_table.h"
 #include "hub/shell/single_instance.h"
 
 namespace zuvo::hub::shell::detail {
@@ -23,6 +24,7 @@ struct WindowRecord {
   WindowState state;
   std::vector<std::string> init_scripts;
   std::deque<Event> emitted;
+  std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
 };
 
 struct ListenerRecord {
@@ -57,6 +59,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // Fixed at build.
   AppInfo info;
   Size screen;
+  std::shared_ptr<os::UrlOpener> url_opener;  // thread-safe itself
   std::vector<std::string> init_scripts;
 
   Hooks hooks;
@@ -75,6 +78,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::vector<ListenerRecord> listeners;
   ListenerId next_listener = 1;
   std::map<std::string, TrayRecord, std::less<>> trays;
+  std::optional<Theme> theme;  // set by set_theme; none until then (a window's own config stands)
+  bool theme_set = false;
 
   std::unique_ptr<SingleInstanceListener> single_instance;
 

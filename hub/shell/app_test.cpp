@@ -313,6 +313,64 @@ TEST_F(AppTest, PageLoadsAndInitScriptsInOrder) {
             (std::vector<std::string>{"window.lang='en'", "window.app=1", "window.errors=[]"}));
 }
 
+// Counts the live resources of one kind; each one releases itself once.
+struct Held {
+  explicit Held(std::atomic<int>& live) : live(live) { ++live; }
+  ~Held() { --live; }
+  std::atomic<int>& live;
+};
+
+TEST_F(AppTest, PagesCloseTheirOwnResourcesAndTheWindowReleasesTheRest) {
+  start(builder({window_named("main"), window_named("other")}));
+  std::atomic<int> live{0};
+  auto a = app_->add_resource("main", std::make_shared<Held>(live));
+  auto b = app_->add_resource("main", std::make_shared<Held>(live));
+  auto c = app_->add_resource("other", std::make_shared<Held>(live));
+  ASSERT_TRUE(a && b && c);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(live, 3);
+  EXPECT_EQ(app_->add_resource("nowhere", nullptr).error().code, "window_not_found");
+
+  // A page closes by id, only in its own window's table (ids count per window).
+  EXPECT_EQ(app_->invoke("other", "plugin:resources|close", json{{"rid", *b}}).get(),
+            (CommandAnswer{false, json("no resource " + std::to_string(*b) + " is open")}));
+  EXPECT_EQ(app_->invoke("main", "plugin:resources|close", json{{"rid", *a}}).get(), (CommandAnswer{true, nullptr}));
+  EXPECT_EQ(live, 2);
+  EXPECT_EQ(app_->close_resource("main", *a).error().code, "resource_not_found");
+  EXPECT_FALSE(app_->invoke("main", "plugin:resources|close", json{{"rid", -1}}).get().ok);
+
+  app_->clear_resources("main");
+  EXPECT_EQ(app_->resource_count("main"), 0u);
+  EXPECT_EQ(live, 1);
+  ASSERT_TRUE(app_->destroy("other"));
+  EXPECT_EQ(live, 0);
+}
+
+TEST_F(AppTest, SizeLimitsPinAWindowAndTheThemeReachesEveryWindow) {
+  start(builder({window_named("main")}));
+  EXPECT_EQ(app_->screen(), (Size{1920, 1080}));
+  // Pinning: no largest size, smallest, size, largest.
+  ASSERT_TRUE(app_->set_max_size("main", std::nullopt));
+  ASSERT_TRUE(app_->set_min_size("main", Size{940, 600}));
+  ASSERT_TRUE(app_->set_size("main", {940, 600}));
+  ASSERT_TRUE(app_->set_max_size("main", Size{940, 600}));
+  ASSERT_TRUE(app_->set_size("main", {2000, 100}));
+  EXPECT_EQ(app_->window("main")->size, (Size{940, 600}));
+  // A smaller largest size brings the window within it.
+  ASSERT_TRUE(app_->set_min_size("main", std::nullopt));
+  ASSERT_TRUE(app_->set_max_size("main", Size{800, 500}));
+  EXPECT_EQ(app_->window("main")->size, (Size{800, 500}));
+  EXPECT_EQ(app_->set_min_size("gone", std::nullopt).error().code, "window_not_found");
+
+  EXPECT_EQ(app_->theme(), std::nullopt);
+  app_->set_theme(Theme::dark);
+  EXPECT_EQ(app_->window("main")->config.theme, Theme::dark);
+  ASSERT_TRUE(app_->create_window(window_named("later")));
+  EXPECT_EQ(app_->window("later")->config.theme, Theme::dark);
+  app_->set_theme(std::nullopt);
+  EXPECT_EQ(app_->window("later")->config.theme, std::nullopt);
+}
+
 TEST_F(AppTest, DuplicatePluginOrSchemeFailsTheBuild) {
   AppBuilder a = builder();
   a.plugin({"x", {}, {}, {}}).plugin({"x", {}, {}, {}});

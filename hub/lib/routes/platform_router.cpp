@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "hub/lib/command_answer.h"
 #include "hub/platform/sign_in/sign_in.h"
 
 namespace zuvo::hub {
@@ -16,10 +17,21 @@ void developer_retry(shell::App& app, shell::CommandCall& call) {
   call.responder.resolve(nullptr);
 }
 
+void developer_check(shell::App&, shell::CommandCall& call) {
+  call.responder.resolve(platform::developer_check_json(platform::developer_check_state()));
+}
+
+// The user's browser downloads the installer; the hub installs nothing itself.
+void install_beta(shell::App& app, shell::CommandCall& call) {
+  if (app.open_url(kBetaInstallerAddress)) {
+    call.responder.resolve(nullptr);
+  } else {
+    answer_command(call.responder, std::unexpected(CommandError{"browser", "the browser could not be opened"}));
+  }
+}
+
 // The platform: 4 commands answered at once, 76 tasks. Not built yet:
-// "platform_developer_check" (no developer-access state to read),
-// "platform_install_beta" (no browser opener or installer host),
-// "platform_update_hold_draft" (no busy counters or window resources).
+// "platform_update_hold_draft" (no busy counters).
 constexpr auto kPlatformCommands = std::to_array<CommandEntry>({
     {"platform_about", task},
     {"platform_account_details", task},
@@ -35,7 +47,7 @@ constexpr auto kPlatformCommands = std::to_array<CommandEntry>({
     {"platform_debug_session", task},
     {"platform_debug_sync_installation", task},
     {"platform_debug_thread_panic", task},
-    {"platform_developer_check", at_once},
+    {"platform_developer_check", at_once, developer_check},
     {"platform_developer_clear", task},
     {"platform_developer_gate", task},
     {"platform_developer_group", task},
@@ -48,7 +60,7 @@ constexpr auto kPlatformCommands = std::to_array<CommandEntry>({
     {"platform_home_view", task},
     {"platform_insights_save", task},
     {"platform_insights_view", task},
-    {"platform_install_beta", at_once},
+    {"platform_install_beta", at_once, install_beta},
     {"platform_journal_delete", task},
     {"platform_journal_entries", task},
     {"platform_journal_refresh", task},

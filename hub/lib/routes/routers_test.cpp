@@ -12,6 +12,7 @@
 #include "hub/lib/command_routing.h"
 #include "hub/lib/routes/command_tables.h"
 #include "hub/lib/routes/routes_test_support.h"
+#include "hub/platform/sign_in/sign_in.h"
 
 namespace zuvo::hub {
 
@@ -66,7 +67,8 @@ const std::vector<RouterCase>& router_cases() {
 
 // Commands whose answers are built; every other known name answers "unavailable".
 const std::set<std::string_view, std::less<>> kBuilt{"dictation_local_offered", "meetings_notes_picker",
-                                                     "platform_developer_retry"};
+                                                     "platform_developer_check", "platform_developer_retry",
+                                                     "platform_install_beta"};
 
 class RoutersTest : public ::testing::Test {
  protected:
@@ -184,6 +186,51 @@ TEST_F(RoutersTest, DeveloperRetryWithNobodySignedInAnswersNullAndSendsNothing) 
   ASSERT_EQ(log_.answers.size(), 1u);
   EXPECT_EQ(log_.answers[0], (shell::CommandAnswer{true, json(nullptr)}));
   EXPECT_TRUE(app_.emitted("main").empty());
+}
+
+TEST_F(RoutersTest, DeveloperCheckAnswersTheStateAsItIsNow) {
+  EXPECT_TRUE(route(route_platform_command, "platform_developer_check").answered_before_return);
+  platform::set_developer_check_state(app_, platform::DeveloperCheckState::checking);
+  route(route_platform_command, "platform_developer_check");
+  platform::set_developer_check_state(app_, platform::DeveloperCheckState::not_team);
+  route(route_platform_command, "platform_developer_check", {{"ignored", true}});
+  ASSERT_EQ(log_.answers.size(), 3u);
+  // Nothing before any sign-in, then each state in its JSON form.
+  EXPECT_EQ(log_.answers[0], (shell::CommandAnswer{true, json(nullptr)}));
+  EXPECT_EQ(log_.answers[1], (shell::CommandAnswer{true, json("checking")}));
+  EXPECT_EQ(log_.answers[2], (shell::CommandAnswer{true, json("notTeam")}));
+}
+
+TEST(InstallBeta, OpensTheInstallerAddressInTheBrowser) {
+  auto opener = std::make_shared<os::RecordingUrlOpener>();
+  auto app = make_test_app(opener);
+  AnswerLog log;
+  auto call = log.call("platform_install_beta");
+  ASSERT_TRUE(route_platform_command(app, call));
+  ASSERT_EQ(log.answers.size(), 1u);
+  EXPECT_EQ(log.answers[0], (shell::CommandAnswer{true, json(nullptr)}));
+  EXPECT_EQ(opener->opened(), std::vector<std::string>{std::string(kBetaInstallerAddress)});
+  EXPECT_TRUE(kBetaInstallerAddress.starts_with("https://"));
+  EXPECT_TRUE(kBetaInstallerAddress.ends_with("/windows/beta/RoduRoz-Setup.exe"));
+}
+
+// A browser that refuses every address, as when there is no default browser.
+class RefusingOpener final : public os::UrlOpener {
+ public:
+  base::Status open_url(std::string_view) override { return base::fail("unavailable", "no handler"); }
+};
+
+TEST(InstallBeta, WithoutABrowserAnswersTheBrowserError) {
+  for (std::shared_ptr<os::UrlOpener> opener : {std::shared_ptr<os::UrlOpener>(std::make_shared<RefusingOpener>()),
+                                                std::shared_ptr<os::UrlOpener>()}) {
+    auto app = make_test_app(opener);
+    AnswerLog log;
+    auto call = log.call("platform_install_beta");
+    ASSERT_TRUE(route_platform_command(app, call));
+    ASSERT_EQ(log.answers.size(), 1u);
+    EXPECT_EQ(log.answers[0].value.dump(), R"({"code":"browser","message":"the browser could not be opened"})");
+    EXPECT_FALSE(log.answers[0].ok);
+  }
 }
 
 // Names one character longer or shorter, or in another case, are other names.

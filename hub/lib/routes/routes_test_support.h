@@ -3,6 +3,7 @@
 // hand the routers.
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "hub/shell/app_builder.h"
 #include "hub/shell/command.h"
+#include "os/process/url_opener.h"
 
 namespace zuvo::hub {
 
@@ -25,10 +27,12 @@ class AnswerLog {
   std::vector<shell::CommandAnswer> answers;
 };
 
-inline shell::App make_test_app() {
+// `opener` stands for the user's browser; a test never opens a real one.
+inline shell::App make_test_app(std::shared_ptr<os::UrlOpener> opener = std::make_shared<os::RecordingUrlOpener>()) {
   shell::WindowConfig main_window;
   main_window.label = "main";
-  shell::AppBuilder builder(shell::AppConfig{{"com.zuvo.routestest", "Zuvo", "0.0.1"}, {main_window}, {1920, 1080}});
+  shell::AppBuilder builder(
+      shell::AppConfig{{"com.zuvo.routestest", "Zuvo", "0.0.1"}, {main_window}, {1920, 1080}, std::move(opener)});
   auto app = builder.build();
   if (!app) {
     ADD_FAILURE() << app.error().message;

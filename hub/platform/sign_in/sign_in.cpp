@@ -1,6 +1,7 @@
 #include "hub/platform/sign_in/sign_in.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -85,6 +86,79 @@ shell::Plugin developer_build_plugin() {
 }
 
 void start_account(shell::App&) {}
+
+namespace {
+
+std::mutex g_check_mu;
+std::optional<DeveloperCheckState> g_check_state;
+
+}  // namespace
+
+nlohmann::json developer_check_json(std::optional<DeveloperCheckState> state) {
+  if (!state) return nullptr;
+  switch (*state) {
+    case DeveloperCheckState::checking: return "checking";
+    case DeveloperCheckState::failed: return "failed";
+    case DeveloperCheckState::not_team: return "notTeam";
+  }
+  return nullptr;
+}
+
+std::string_view developer_check_log_text(DeveloperCheckState state) {
+  switch (state) {
+    case DeveloperCheckState::checking: return "Checking";
+    case DeveloperCheckState::failed: return "Failed";
+    case DeveloperCheckState::not_team: return "NotTeam";
+  }
+  return "";
+}
+
+std::optional<DeveloperCheckState> developer_check_state() {
+  std::lock_guard lock(g_check_mu);
+  return g_check_state;
+}
+
+void set_developer_check_state(shell::App& app, std::optional<DeveloperCheckState> state) {
+  {
+    std::lock_guard lock(g_check_mu);
+    g_check_state = state;
+  }
+  (void)app.emit(std::string(kDeveloperCheckEvent), developer_check_json(state));
+}
+
+void reset_developer_check(shell::App& app) {
+  if (developer_access_blocked()) set_developer_check_state(app, DeveloperCheckState::checking);
+}
+
+SessionLookup current_session() { return {}; }
+
+std::optional<DeveloperCheckState> developer_check_outcome(const SessionLookup& now,
+                                                           const std::optional<SessionKey>& checked, TeamAnswer team,
+                                                           bool saved, bool blocked) {
+  bool current = false;
+  if (checked) {
+    if (now.kind != SessionLookupKind::signed_in) return std::nullopt;
+    current = now.key == checked;
+  } else {
+    current = now.kind != SessionLookupKind::nobody;
+  }
+  if (!current || !blocked) return std::nullopt;
+  switch (team) {
+    case TeamAnswer::unknown: return DeveloperCheckState::failed;
+    case TeamAnswer::not_team: return DeveloperCheckState::not_team;
+    case TeamAnswer::team:
+      if (saved) return std::nullopt;
+      return DeveloperCheckState::failed;
+  }
+  return std::nullopt;
+}
+
+void report_developer_check(shell::App& app, const std::optional<SessionKey>& key, TeamAnswer team, bool saved) {
+  const auto state = developer_check_outcome(current_session(), key, team, saved, developer_access_blocked());
+  if (!state) return;
+  stage_log_write("developer access", "team screen: " + std::string(developer_check_log_text(*state)));
+  set_developer_check_state(app, state);
+}
 
 void developer_check_retry(shell::App&) {
   // Nobody is signed in: nothing to check again.
