@@ -180,6 +180,29 @@ TEST(HubExecutable, NormalStartWritesItsLogsInOrderAndInterruptEndsItWithZero) {
   EXPECT_NE(read_text(log).find("Hub exiting"), std::string::npos);
 }
 
+TEST(HubExecutable, StartOpensTheSettingsAndRewritesAnOlderSettingsFile) {
+  testing::TempHome home;
+  const auto folder = home.data() / "com.kemulan.zuvo";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "settings.json", std::ios::binary) << R"({"appearance": "dark"})";
+  RunningHub hub;
+  ASSERT_TRUE(eventually([&] { return contains(stages_in(read_text(stage_log_of(home))), "window start"); }));
+
+  const std::string settings = read_text(folder / "settings.json");
+  EXPECT_NE(settings.find("\"schemaVersion\": 10"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"appearance\": \"dark\""), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\r\n"), std::string::npos);
+  EXPECT_NE(read_text(stage_log_of(home)).find("  settings open  state=migrated revision="), std::string::npos);
+  EXPECT_NE(read_text(stage_log_of(home)).find("  appearance  windows' theme follows Appearance dark\n"),
+            std::string::npos);
+
+  hub.interrupt();
+  EXPECT_EQ(hub.wait(), 0);
+  // The exit released the files: the owner record says so.
+  EXPECT_NE(read_text(folder / "settings.owner.json").find("\"released\":true"), std::string::npos)
+      << read_text(folder / "settings.owner.json");
+}
+
 TEST(HubExecutable, SecondLaunchHandsItsArgumentsToSecondStartThenSignInCallback) {
   testing::TempHome home;
   RunningHub hub;

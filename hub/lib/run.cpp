@@ -15,6 +15,7 @@
 #include "hub/lib/main_window.h"
 #include "hub/lib/process_entry.h"
 #include "hub/platform/services/platform_services.h"
+#include "hub/platform/settings/settings_store.h"
 #include "hub/platform/sign_in/sign_in.h"
 #include "hub/platform/stage_log/stage_breadcrumb.h"
 #include "hub/platform/stage_log/stage_log.h"
@@ -78,6 +79,7 @@ void on_page_load(shell::App& app, const shell::PageLoad& load) {
 void on_run_event(shell::App&, shell::RunEvent& event) {
   if (event.kind == shell::RunEventKind::exit) {
     base::log::for_module("zuvo_hub_lib::shell").info("Hub exiting");
+    platform::settings_close();
     base::log::shutdown();
     platform::stage_log_flush(std::chrono::milliseconds(200));
   }

@@ -28,7 +28,7 @@ base::Result<bool> platform_start(shell::App& app) {
   }
   stage_log_write("Hub starting", "version=" + app.info().version);
 
-  if (auto settings = open_settings_store(app); !settings) return std::unexpected(settings.error());
+  if (auto settings = settings_open(app); !settings) return std::unexpected(settings.error());
   start_appearance(app);
   if (auto crash = start_crash_reports(app); !crash) return std::unexpected(crash.error());
   if (auto identity = dictation::load_hub_identity(app); !identity) return std::unexpected(identity.error());

@@ -3,8 +3,13 @@
 
 #include <array>
 
+#include "hub/lib/blocking_command.h"
 #include "hub/lib/command_answer.h"
+#include "hub/lib/command_args.h"
+#include "hub/platform/settings/settings_store.h"
+#include "hub/platform/command/command_runtime.h"
 #include "hub/platform/sign_in/sign_in.h"
+#include "hub/platform/sign_in/signed_in_session.h"
 
 namespace zuvo::hub {
 namespace {
@@ -28,6 +33,85 @@ void install_beta(shell::App& app, shell::CommandCall& call) {
   } else {
     answer_command(call.responder, std::unexpected(CommandError{"browser", "the browser could not be opened"}));
   }
+}
+
+CommandOutcome settings_answer(const platform::SettingsWriteResult& result) {
+  if (!result) return std::unexpected(CommandError{result.error().kind, result.error().message});
+  return platform::settings_view_json(platform::settings_view());
+}
+
+void settings_get(shell::App&, shell::CommandCall& call) {
+  run_blocking_command([] { return CommandOutcome(platform::settings_view_json(platform::settings_view())); },
+                       std::move(call.responder));
+}
+
+// The whole list is read and converted before anything is applied.
+void settings_set(shell::App&, shell::CommandCall& call) {
+  auto changes_json = read_command_arg<nlohmann::json>(call, "changes");
+  if (!changes_json) {
+    call.responder.reject(changes_json.error());
+    return;
+  }
+  auto changes = setting_changes_from_json(*changes_json);
+  if (!changes) {
+    call.responder.reject(invalid_args_text(call.name, "changes", changes.error()));
+    return;
+  }
+  run_blocking_command(
+      [changes = std::move(*changes)]() -> CommandOutcome {
+        auto values = collect_setting_values(changes);
+        if (!values) return std::unexpected(values.error());
+        return settings_answer(platform::settings_write(false, *values, false));
+      },
+      std::move(call.responder));
+}
+
+void settings_retry(shell::App&, shell::CommandCall& call) {
+  run_blocking_command([] { return settings_answer(platform::settings_write(false, {}, true)); },
+                       std::move(call.responder));
+}
+
+CommandOutcome command_outcome(const base::Status& status) {
+  if (status) return nullptr;
+  return std::unexpected(CommandError{status.error().code, status.error().message});
+}
+
+// Sign-in steps wait on files and the network: they run on the blocking pool.
+template <class Step>
+void sign_in_job(shell::App& app, shell::CommandCall& call, Step step) {
+  platform::post_blocking_job([app, responder = std::move(call.responder), step]() mutable {
+    auto sign_in = platform::sign_in_context();
+    if (!sign_in) {
+      answer_command(responder, std::unexpected(CommandError{"not_signed_in", "sign-in is not set up"}));
+      return;
+    }
+    answer_command(responder, step(app, *sign_in));
+  });
+}
+
+void sign_in_state(shell::App&, shell::CommandCall& call) {
+  platform::spawn_command_task(
+      [responder = std::move(call.responder)]() mutable { responder.resolve(platform::sign_in_status()); });
+}
+
+void sign_in_start(shell::App& app, shell::CommandCall& call) {
+  sign_in_job(app, call, [](shell::App& app, platform::SignIn& sign_in) {
+    return command_outcome(sign_in.start_sign_in([&app](std::string_view url) { return app.open_url(url); }));
+  });
+}
+
+void sign_in_cancel(shell::App& app, shell::CommandCall& call) {
+  sign_in_job(app, call, [](shell::App&, platform::SignIn& sign_in) -> CommandOutcome {
+    (void)sign_in.cancel_sign_in();
+    return nullptr;
+  });
+}
+
+void sign_out(shell::App& app, shell::CommandCall& call) {
+  sign_in_job(app, call, [](shell::App&, platform::SignIn& sign_in) -> CommandOutcome {
+    sign_in.sign_out();
+    return nullptr;
+  });
 }
 
 // The platform: 4 commands answered at once, 76 tasks. Not built yet:
@@ -84,14 +168,14 @@ constexpr auto kPlatformCommands = std::to_array<CommandEntry>({
     {"platform_report_problem_close", task},
     {"platform_report_problem_open", task},
     {"platform_report_problem_send", task},
-    {"platform_settings_get", task},
-    {"platform_settings_retry", task},
+    {"platform_settings_get", task, settings_get},
+    {"platform_settings_retry", task, settings_retry},
     {"platform_settings_search", task},
-    {"platform_settings_set", task},
-    {"platform_sign_in_cancel", task},
-    {"platform_sign_in_start", task},
-    {"platform_sign_in_state", task},
-    {"platform_sign_out", task},
+    {"platform_settings_set", task, settings_set},
+    {"platform_sign_in_cancel", task, sign_in_cancel},
+    {"platform_sign_in_start", task, sign_in_start},
+    {"platform_sign_in_state", task, sign_in_state},
+    {"platform_sign_out", task, sign_out},
     {"platform_sync_approval_act", task},
     {"platform_sync_confirm_act", task},
     {"platform_sync_confirm_sign_in", task},

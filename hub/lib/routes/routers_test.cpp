@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,9 +67,16 @@ const std::vector<RouterCase>& router_cases() {
 }
 
 // Commands whose answers are built; every other known name answers "unavailable".
-const std::set<std::string_view, std::less<>> kBuilt{"dictation_local_offered", "meetings_notes_picker",
+const std::set<std::string_view, std::less<>> kBuilt{"dictation_local_offered",  "meetings_notes_picker",
                                                      "platform_developer_check", "platform_developer_retry",
-                                                     "platform_install_beta"};
+                                                     "platform_install_beta",    "platform_settings_get",
+                                                     "platform_settings_retry",  "platform_settings_set",
+                                                     "platform_sign_in_cancel",  "platform_sign_in_start",
+                                                     "platform_sign_in_state",   "platform_sign_out"};
+// Built commands answered later on the command runtime (see settings_commands_test.cpp).
+const std::set<std::string_view, std::less<>> kAnsweredLater{
+    "platform_settings_get",  "platform_settings_retry", "platform_sign_in_cancel",
+    "platform_sign_in_start", "platform_sign_in_state",  "platform_sign_out"};
 
 class RoutersTest : public ::testing::Test {
  protected:
@@ -147,6 +155,7 @@ TEST_F(RoutersTest, EveryKnownNameIsHandledByItsRouterAloneAndAnsweredOnce) {
     for (const CommandEntry& entry : c.table()) {
       const std::string name(entry.name);
       SCOPED_TRACE(name);
+      if (kAnsweredLater.contains(entry.name)) continue;
       log_.answers.clear();
       const Outcome outcome = route(c.route, name, {{"unexpected", 1}});
       EXPECT_TRUE(outcome.handled);
@@ -163,6 +172,25 @@ TEST_F(RoutersTest, EveryKnownNameIsHandledByItsRouterAloneAndAnsweredOnce) {
         EXPECT_FALSE(route(other.route, name).handled) << other.prefix;
       }
     }
+  }
+}
+
+TEST_F(RoutersTest, SignInCommandsWithoutSignInSetUpAnswerLater) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"platform_sign_in_state", R"({"available":false,"email":null,"initials":"?","label":"Sign in",)"
+                                 R"("lastFailure":null,"phase":null,"picture":null,"signedIn":false,"signedInWith":null})"},
+      {"platform_sign_in_start", R"({"code":"not_signed_in","message":"sign-in is not set up"})"},
+      {"platform_sign_in_cancel", R"({"code":"not_signed_in","message":"sign-in is not set up"})"},
+      {"platform_sign_out", R"({"code":"not_signed_in","message":"sign-in is not set up"})"},
+  };
+  for (const auto& [name, expected] : cases) {
+    auto promise = std::make_shared<std::promise<shell::CommandAnswer>>();
+    shell::Responder responder(name, [promise](shell::CommandAnswer answer) { promise->set_value(std::move(answer)); });
+    shell::CommandCall call{name, json::object(), "main", std::move(responder)};
+    auto answer = promise->get_future();
+    EXPECT_TRUE(route_platform_command(app_, call));
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+    EXPECT_EQ(answer.get().value.dump(), expected) << name;
   }
 }
 

@@ -1,23 +1,28 @@
 #include "hub/platform/sign_in/sign_in.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "base/log.h"
+#include "base/utf.h"
+#include "desktop/identity/clerk_hosted/identity_config.h"
+#include "hub/context/app_identity.h"
 #include "hub/platform/build_channel.h"
+#include "hub/platform/command/command_runtime.h"
+#include "hub/platform/sign_in/signed_in_session.h"
 #include "hub/platform/stage_log/stage_log.h"
+#include "os/files/known_folders.h"
+#include "os/process/process_facts.h"
 
 namespace zuvo::hub::platform {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using base::ascii_lower;
+using context::kAppIdentifier;
 
 // The callback's shape for the stage log: never its state value or code.
 std::string callback_shape(std::string_view url) {
@@ -59,14 +64,50 @@ std::string callback_shape(std::string_view url) {
 
 }  // namespace
 
-void start_sign_in(shell::App&) { stage_log_write("sign-in store", "state=unavailable"); }
+void start_sign_in(shell::App& app) {
+  const auto log = base::log::for_module("zuvo_hub_lib::platform::sign_in");
+  std::optional<desktop::identity::IdentityConfig> config;
+  if (auto exe = os::own_executable_path()) {
+    std::ifstream in(exe->parent_path() / desktop::identity::kIdentityConfigFileName, std::ios::binary);
+    if (in) config = desktop::identity::read_identity_config(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  // Start-up's stage sequence keeps its "sign-in store" line also when sign-in is not available.
+  if (!config) {
+    log.warn("sign-in unavailable: identity-config.json is missing or invalid");
+    stage_log_write("sign-in store", "state=unavailable");
+    return;
+  }
+  auto folders = os::known_folders_from_environment();
+  auto app_folder = folders ? os::app_data_folder(folders->roaming_app_data, kAppIdentifier)
+                            : base::Result<std::filesystem::path>(std::unexpected(folders.error()));
+  auto key_file = folders ? os::user_key_file(*folders, kAppIdentifier)
+                          : base::Result<std::filesystem::path>(std::unexpected(folders.error()));
+  if (!app_folder || !key_file) {
+    stage_log_write("sign-in store", "state=unavailable");
+    return;
+  }
+  SignInOptions options{.config = std::move(*config),
+                        .identity_folder = *app_folder / "identity",
+                        .protect = os::make_user_protected_store(*key_file)};
+  options.changed = [app](const nlohmann::json& status) mutable {
+    (void)app.emit(std::string(kSignInEvent), status);
+  };
+  (void)set_sign_in_context(SignIn::open(std::move(options)));
+  // The callback scheme is registered by the installer on this platform.
+}
 
 void handle_sign_in_callback_arguments(shell::App&, const std::vector<std::string>& args) {
   const auto found = std::ranges::find_if(
       args, [](const std::string& a) { return ascii_lower(a).starts_with("zuvo-dev://"); });
   if (found == args.end()) return;
-  // Without a sign-in state the callback cannot be completed.
-  stage_log_write("sign-in callback", "received " + callback_shape(*found) + " sign_in=unavailable");
+  auto sign_in = sign_in_context();
+  std::string second = "sign_in=unavailable";
+  if (sign_in) {
+    second = sign_in->record_detail();
+  }
+  stage_log_write("sign-in callback", "received " + callback_shape(*found) + " " + second);
+  if (!sign_in) return;
+  post_blocking_job([sign_in, url = *found] { (void)sign_in->complete_sign_in(url); });
 }
 
 std::optional<DeveloperAccess> startup_developer_access(shell::App&) { return std::nullopt; }
@@ -130,7 +171,10 @@ void reset_developer_check(shell::App& app) {
   if (developer_access_blocked()) set_developer_check_state(app, DeveloperCheckState::checking);
 }
 
-SessionLookup current_session() { return {}; }
+SessionLookup current_session() {
+  auto sign_in = sign_in_context();
+  return sign_in ? sign_in->current_session() : SessionLookup{};
+}
 
 std::optional<DeveloperCheckState> developer_check_outcome(const SessionLookup& now,
                                                            const std::optional<SessionKey>& checked, TeamAnswer team,

@@ -1,6 +1,6 @@
 #pragma once
-// Sign-in as start-up and the command handler see it. Sign-in itself is not
-// built yet: nobody is ever signed in, and developer access is never present.
+// Sign-in as start-up and the command handler see it. The signed-in session
+// itself is `SignIn` (signed_in_session.h); developer access is not built yet.
 
 #include <cstdint>
 #include <optional>
@@ -18,10 +18,12 @@ struct DeveloperAccess {
   std::string account_id;
 };
 
-// Opens the sign-in store and starts sign-in; stage line "sign-in store".
+// Reads "identity-config.json" beside the executable, opens the sign-in store
+// in the identity folder and sets the sign-in context; stage line "sign-in store".
 void start_sign_in(shell::App& app);
 // Looks for a sign-in callback ("zuvo-dev://...") among a later launch's
-// arguments; stage line "sign-in callback" with the callback's shape only.
+// arguments; stage line "sign-in callback" with the callback's shape only, then
+// completes the sign-in on the blocking pool.
 void handle_sign_in_callback_arguments(shell::App& app, const std::vector<std::string>& args);
 // The start-up developer access, computed once; none while nobody is signed in.
 std::optional<DeveloperAccess> startup_developer_access(shell::App& app);
@@ -55,12 +57,13 @@ struct SessionKey {
   std::uint64_t binding_epoch = 0;
   friend bool operator==(const SessionKey&, const SessionKey&) = default;
 };
-enum class SessionLookupKind { nobody, signed_in, other };
+// unreadable: a sign-in exists but cannot be used right now.
+enum class SessionLookupKind { nobody, signed_in, unreadable };
 struct SessionLookup {
   SessionLookupKind kind = SessionLookupKind::nobody;
   std::optional<SessionKey> key;  // with signed_in
 };
-// The current session. Sign-in is not built yet: always nobody.
+// The current session, without side effects; nobody until sign-in is set up.
 SessionLookup current_session();
 
 // The team answer of one check: 0 not a team account, 1 team, 2 unknown.

@@ -104,7 +104,7 @@ TEST(DeveloperCheckOutcome, OnlyACurrentCheckWhileBlockedChangesTheState) {
   const SessionLookup signed_in{SessionLookupKind::signed_in, key};
   const SessionLookup newer{SessionLookupKind::signed_in, SessionKey{"acct-1", 8}};
   const SessionLookup nobody{};
-  const SessionLookup other{SessionLookupKind::other, std::nullopt};
+  const SessionLookup other{SessionLookupKind::unreadable, std::nullopt};
   struct Case {
     SessionLookup now;
     std::optional<SessionKey> checked;
