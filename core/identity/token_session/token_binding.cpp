@@ -1,6 +1,7 @@
 #include "core/identity/token_session/token_binding.h"
 
-#include <openssl/evp.h>
+#include "base/digest.h"
+
 
 #include <array>
 #include <cstdlib>
@@ -30,21 +31,6 @@ bool sync_is_uuid_text(std::string_view text) {
   return true;
 }
 
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-    std::abort();  // SHA-256 is always available in OpenSSL 3
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0x0f]);
-  }
-  return out;
-}
 
 std::string token_binding_record(std::string_view token, std::string_view binding) {
   nlohmann::ordered_json record;

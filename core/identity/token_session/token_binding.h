@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/digest.h"
+
 namespace zuvo::core::identity {
 
 // True for exactly 36 bytes: "-" at 8, 13, 18 and 23, lower-case hex digits everywhere else.
 bool sync_is_uuid_text(std::string_view text);
 
 // Lower-case hex SHA-256 of the bytes (64 characters).
-std::string sha256_hex(std::string_view bytes);
+using base::sha256_hex;
 
 // {"tokenDigest":"<sha-256 hex of token>","binding":"<binding>"}, compact, in that order.
 std::string token_binding_record(std::string_view token, std::string_view binding);

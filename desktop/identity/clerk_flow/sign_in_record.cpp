@@ -1,7 +1,7 @@
 #include "desktop/identity/clerk_flow/sign_in_record.h"
 
 #include "desktop/identity/clerk_flow/attempt_secrets.h"
-#include "desktop/identity/clerk_hosted/digest.h"
+#include "base/digest.h"
 
 namespace zuvo::desktop::identity {
 namespace {
@@ -30,7 +30,7 @@ std::string_view phase_name(SignInPhase phase) {
   return "preparing";
 }
 
-std::string state_digest(std::string_view state) { return sha256_hex(state, /*upper=*/true); }
+std::string state_digest(std::string_view state) { return base::sha256_hex(state, /*upper=*/true); }
 
 SignInRecord::SignInRecord(SignInStore store, std::optional<Credential> saved, bool unread)
     : store_(std::move(store)), saved_(std::move(saved)), unread_(unread) {}

@@ -5,7 +5,7 @@
 
 #include "base/base64.h"
 #include "base/utf.h"
-#include "desktop/identity/clerk_hosted/digest.h"
+#include "base/digest.h"
 
 namespace zuvo::desktop::identity {
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::string> parse_origin_url(std::string_view text) {
 }
 
 std::string publishable_key_digest(std::string_view publishable_key) {
-  return sha256_hex(publishable_key).substr(0, 24);
+  return base::sha256_hex(publishable_key).substr(0, 24);
 }
 
 std::optional<IdentityConfig> read_identity_config(std::string_view bytes, std::string_view account_service_origin) {

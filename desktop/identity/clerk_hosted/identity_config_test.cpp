@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
-#include "desktop/identity/clerk_hosted/digest.h"
+#include "base/digest.h"
 
 namespace zuvo::desktop::identity {
 namespace {
@@ -25,8 +25,8 @@ nlohmann::json good_config() {
 std::optional<IdentityConfig> read(const nlohmann::json& json) { return read_identity_config(json.dump()); }
 
 TEST(Digest, Sha256KnownVector) {
-  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(sha256_hex("abc", true), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
+  EXPECT_EQ(base::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(base::sha256_hex("abc", true), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
 }
 
 TEST(IdentityConfig, ReadsAGoodFile) {
@@ -36,7 +36,7 @@ TEST(IdentityConfig, ReadsAGoodFile) {
   EXPECT_EQ(config->frontend_api_origin, "https://clerk.zuvo.example.app/");
   EXPECT_EQ(config->identity_base_url, std::string(kAccountServiceOrigin) + "/");
   EXPECT_EQ(config->account_center_url, "https://accounts.zuvo.example.app/");
-  EXPECT_EQ(config->key_digest, sha256_hex(config->publishable_key).substr(0, 24));
+  EXPECT_EQ(config->key_digest, base::sha256_hex(config->publishable_key).substr(0, 24));
   EXPECT_EQ(config->key_digest.size(), 24u);
   EXPECT_FALSE(config->hosted_auth_verified);
 }

@@ -7,7 +7,7 @@
 #include "base/base64.h"
 #include "base/log.h"
 #include "base/utf.h"
-#include "desktop/identity/clerk_hosted/digest.h"
+#include "base/digest.h"
 
 namespace zuvo::desktop::identity {
 namespace {
@@ -151,7 +151,7 @@ SignInResult<ProviderReply> provider_request(const IdentityConfig& config, HttpT
 }
 
 std::string code_challenge(std::string_view verifier) {
-  const auto digest = sha256(verifier);
+  const auto digest = base::sha256(verifier);
   return base::base64_encode(std::span<const std::uint8_t>(digest), base::Base64Alphabet::url_safe, false);
 }
 

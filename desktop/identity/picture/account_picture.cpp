@@ -2,7 +2,7 @@
 
 #include "base/base64.h"
 #include "desktop/identity/clerk_flow/sign_in_http.h"
-#include "desktop/identity/clerk_hosted/digest.h"
+#include "base/digest.h"
 
 namespace zuvo::desktop::identity {
 namespace {
@@ -22,7 +22,7 @@ std::optional<std::string_view> media_type(std::string_view b) {
 }  // namespace
 
 std::string picture_file_name(std::string_view picture_url) {
-  return std::string(kPrefix) + sha256_hex(picture_url).substr(0, 16) + std::string(kSuffix);
+  return std::string(kPrefix) + base::sha256_hex(picture_url).substr(0, 16) + std::string(kSuffix);
 }
 
 bool is_picture_file_name(std::string_view name) {

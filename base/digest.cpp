@@ -1,8 +1,8 @@
-#include "desktop/identity/clerk_hosted/digest.h"
+#include "base/digest.h"
 
 #include <openssl/sha.h>
 
-namespace zuvo::desktop::identity {
+namespace zuvo::base {
 
 std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
   std::array<std::uint8_t, 32> out{};
@@ -21,4 +21,4 @@ std::string sha256_hex(std::string_view bytes, bool upper) {
   return out;
 }
 
-}  // namespace zuvo::desktop::identity
+}  // namespace zuvo::base
