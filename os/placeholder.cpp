@@ -1,1 +1,0 @@
-// The platform layer; its facilities land beside this file.
