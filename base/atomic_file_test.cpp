@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
-#include <thread>
 
 #include "base/test_child.h"
+#include "testing/killed_writer.h"
 #include "testing/temp_home.h"
 
 namespace zuvo::base {
@@ -26,27 +24,14 @@ void put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// Version `n` of a file big enough that a write takes a while; every byte depends on n, so a
-// mix of two versions or a cut file is told apart from every whole one.
-std::string version(int n) {
-  std::string s = "v" + std::to_string(n) + "\n";
-  s.resize(256 * 1024, static_cast<char>('a' + n % 26));
-  return s + "end" + std::to_string(n);
-}
-
-bool is_some_version(const std::string& bytes) {
-  if (bytes.size() < 2 || bytes[0] != 'v') return false;
-  return bytes == version(std::stoi(bytes.substr(1)));
-}
+// Big enough that a write takes a while.
+constexpr std::size_t kVersionSize = 256 * 1024;
+std::string version(int n) { return testing::file_version(n, kVersionSize); }
+bool is_some_version(const std::string& bytes) { return testing::is_whole_version(bytes, kVersionSize); }
 
 // Child: rewrites the file over and over until a timer kills the process at a random moment.
 int writer_child(const std::string& path) {
-  std::random_device rd;
-  const int delay_us = std::uniform_int_distribution<int>(0, 20'000)(rd);
-  std::thread([delay_us] {
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-    std::raise(SIGKILL);
-  }).detach();
+  testing::kill_self_within(std::chrono::microseconds(20'000));
   for (int n = 1;; ++n) {
     if (!write_file_atomically(path, version(n))) return 3;
   }

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "base/test_child.h"
+#include "testing/killed_writer.h"
 #include "testing/temp_home.h"
 
 namespace zuvo::desktop::settings::store {
@@ -268,25 +267,13 @@ TEST(PublicationGuard, ReentryOnOneThreadFailsAtOnceAndAnotherThreadWaits) {
   EXPECT_TRUE(enter_publication(&store_a, lock_a));
 }
 
-// Version `n` of a file big enough that a write takes a while; a cut or mixed file is told apart.
-std::string version(int n) {
-  std::string s = "v" + std::to_string(n) + "\n";
-  s.resize(128 * 1024, static_cast<char>('a' + n % 26));
-  return s + "end" + std::to_string(n);
-}
-
-bool is_some_version(const std::string& bytes) {
-  if (bytes.size() < 2 || bytes[0] != 'v') return false;
-  return bytes == version(std::stoi(bytes.substr(1)));
-}
+// Big enough that a write takes a while.
+constexpr std::size_t kVersionSize = 128 * 1024;
+std::string version(int n) { return testing::file_version(n, kVersionSize); }
+bool is_some_version(const std::string& bytes) { return testing::is_whole_version(bytes, kVersionSize); }
 
 int publisher_child(const std::string& path) {
-  std::random_device rd;
-  const int delay_us = std::uniform_int_distribution<int>(0, 20'000)(rd);
-  std::thread([delay_us] {
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-    std::raise(SIGKILL);
-  }).detach();
+  testing::kill_self_within(std::chrono::microseconds(20'000));
   for (int n = 1;; ++n) {
     if (!write_and_publish_settings(path, version(n), std::nullopt, nullptr)) return 3;
   }

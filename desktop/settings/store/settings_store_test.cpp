@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
-#include <random>
-#include <thread>
 
 #include "base/test_child.h"
 #include "core/settings/codec/json_reader.h"
 #include "core/settings/codec/json_writer.h"
 #include "core/settings/data_policy.h"
 #include "os/files/file_identity.h"
+#include "testing/killed_writer.h"
 #include "testing/temp_home.h"
 
 namespace zuvo::desktop::settings::store {
@@ -485,14 +483,9 @@ TEST_F(SettingsStore, SettlingAnUnknownNoticeChangesNothing) {
 
 // Child: opens the store and saves changing values until it is killed at a random moment.
 int saving_child(const std::string& path) {
-  std::random_device rd;
-  const int delay_us = std::uniform_int_distribution<int>(0, 30'000)(rd);
   auto report = open_settings_store(path);
   if (!report) return 3;
-  std::thread([delay_us] {
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-    std::raise(SIGKILL);
-  }).detach();
+  testing::kill_self_within(std::chrono::microseconds(30'000));
   DesktopSettingsStore& store = *report->store;
   const std::string long_text(4'000, 'w');
   for (int n = 1;; ++n) {
