@@ -14,7 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/codec/codec.h"
-#include "core/profiles/tagged_content.h"
+#include "base/codec/internally_tagged.h"
 
 namespace zuvo::core::profiles {
 
@@ -48,9 +48,9 @@ struct TargetWebsite {
 
 struct Target {
   using Tag = TargetKind;
-  std::variant<TagOnly, TargetPlatformApp, TargetWebsiteRule, TargetWebsite> content;
+  std::variant<base::codec::Unit, TargetPlatformApp, TargetWebsiteRule, TargetWebsite> content;
   friend bool operator==(const Target&, const Target&) = default;
-  static constexpr TaggedContentSpec tagged_content{"Target", "kind"};
+  static constexpr base::codec::InternalTagSpec internal_tag{"Target", "kind", true};
 };
 
 enum class SelectorKind : std::uint8_t { website, platform_app };
@@ -93,7 +93,7 @@ struct Selector {
   using Tag = SelectorKind;
   std::variant<SelectorWebsite, SelectorPlatformApp> content;
   friend bool operator==(const Selector&, const Selector&) = default;
-  static constexpr TaggedContentSpec tagged_content{"Selector", "kind"};
+  static constexpr base::codec::InternalTagSpec internal_tag{"Selector", "kind", true};
 };
 
 // The selector of a Windows app rule: platform_app, version 1, "windows", the app key, "basename".

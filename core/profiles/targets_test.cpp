@@ -24,8 +24,8 @@ TEST(Target, ReadsFromTextAndValueAlike) {
       {R"({"site":"a.com","kind":"website"})", Target{TargetWebsite{"a.com"}}, ""},
       {R"({"site":"a.com","kind":"website","x":1})", std::nullopt,
        "unknown field `x`, expected `site`"},
-      {R"({"kind":"unknown","anything":[1,2]})", Target{TagOnly{}}, ""},
-      {R"(["unknown"])", Target{TagOnly{}}, ""},
+      {R"({"kind":"unknown","anything":[1,2]})", Target{base::codec::Unit{}}, ""},
+      {R"(["unknown"])", Target{base::codec::Unit{}}, ""},
       {R"(["unknown","x"])", std::nullopt, "invalid length 2, expected 1 element in sequence"},
       {R"(["platform_app","windows","notepad.exe","basename"])",
        platform_app("windows", "notepad.exe", "basename"), ""},
@@ -68,11 +68,11 @@ TEST(Target, OtherJsonValuesAreTheWrongType) {
 }
 
 TEST(Target, WritesKindAndMembersInNameOrder) {
-  EXPECT_EQ(target_to_json(Target{TagOnly{}}).dump(), R"({"kind":"unknown"})");
+  EXPECT_EQ(target_to_json(Target{base::codec::Unit{}}).dump(), R"({"kind":"unknown"})");
   EXPECT_EQ(target_to_json(platform_app("windows", "code.exe", "basename")).dump(),
             R"({"identity":"code.exe","identity_strength":"basename","kind":"platform_app","platform":"windows"})");
   EXPECT_EQ(target_to_json(Target{TargetWebsite{"a.com"}}).dump(), R"({"kind":"website","site":"a.com"})");
-  for (const auto& t : {Target{TagOnly{}}, platform_app("a", "b", "c"), Target{TargetWebsiteRule{"r"}}}) {
+  for (const auto& t : {Target{base::codec::Unit{}}, platform_app("a", "b", "c"), Target{TargetWebsiteRule{"r"}}}) {
     EXPECT_EQ(target_from_json(target_to_json(t)).value(), t);
   }
 }

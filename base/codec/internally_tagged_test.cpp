@@ -1,21 +1,21 @@
-#include "hub/dictation/internal_tag/internal_tag.h"
+#include "base/codec/internally_tagged.h"
 
 #include <gtest/gtest.h>
 
-namespace zuvo::hub::dictation {
+namespace zuvo::base::codec {
 namespace {
 
 enum class ShapeKind { dot, box };
 
 }  // namespace
-}  // namespace zuvo::hub::dictation
+}  // namespace zuvo::base::codec
 
 template <>
-struct zuvo::base::codec::EnumTraits<zuvo::hub::dictation::ShapeKind> {
+struct zuvo::base::codec::EnumTraits<zuvo::base::codec::ShapeKind> {
   static constexpr std::array<std::string_view, 2> spellings = {"dot", "box"};
 };
 
-namespace zuvo::hub::dictation {
+namespace zuvo::base::codec {
 namespace {
 
 struct Box {
@@ -23,7 +23,7 @@ struct Box {
   std::uint32_t h = 0;
   static constexpr std::string_view record_name = "Shape::Box";
   static constexpr bool struct_variant = true;
-  static constexpr auto fields = std::tuple{base::codec::field<&Box::w>("w"), base::codec::field<&Box::h>("h")};
+  static constexpr auto fields = std::tuple{field<&Box::w>("w"), field<&Box::h>("h")};
   friend bool operator==(const Box&, const Box&) = default;
 };
 
@@ -40,11 +40,11 @@ struct Drawing {
   Shape shape;
   static constexpr std::string_view record_name = "Drawing";
   static constexpr auto fields =
-      std::tuple{base::codec::field<&Drawing::name>("name"), base::codec::field<&Drawing::shape>("shape")};
+      std::tuple{field<&Drawing::name>("name"), field<&Drawing::shape>("shape")};
 };
 
 TEST(InternalTag, TagMayFollowTheFieldsInText) {
-  auto got = base::codec::read_json_text<Drawing>(R"({"name":"a","shape":{"w":2,"h":3,"t":"box"}})");
+  auto got = read_json_text<Drawing>(R"({"name":"a","shape":{"w":2,"h":3,"t":"box"}})");
   ASSERT_TRUE(got.has_value()) << got.error().text();
   EXPECT_EQ(got->shape, (make_tagged<Shape, ShapeKind::box>(Box{2, 3})));
   EXPECT_EQ(tag_of(got->shape), ShapeKind::box);
@@ -60,17 +60,17 @@ TEST(InternalTag, TextErrorsStandAtTheEndOfTheTaggedValue) {
       {R"({"name":"a","shape":"dot"})", "invalid type: string \"dot\", expected internally tagged enum Shape at line 1 column 25"},
   };
   for (const auto& [text, message] : cases) {
-    auto got = base::codec::read_json_text<Drawing>(text);
+    auto got = read_json_text<Drawing>(text);
     ASSERT_FALSE(got.has_value()) << text;
     EXPECT_EQ(got.error().text(), message) << text;
   }
 }
 
 TEST(InternalTag, RecordVariantKeepsItsUnknownKeyPolicy) {
-  auto got = base::codec::read_json_text<Shape>(R"({"t":"box","w":1,"h":1,"d":1})");
+  auto got = read_json_text<Shape>(R"({"t":"box","w":1,"h":1,"d":1})");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, "unknown field `d`, expected `w` or `h`");
 }
 
 }  // namespace
-}  // namespace zuvo::hub::dictation
+}  // namespace zuvo::base::codec

@@ -1,16 +1,17 @@
 #pragma once
-// Internally tagged values: a JSON object whose tag member (wherever it stands) names the variant
-// and whose other members are the variant's body, or an array whose first element is the tag and
-// whose further elements are the body in declaration order. A type takes part by declaring
+// Internally tagged values: one JSON object whose tag member (found wherever it stands) names the
+// variant and whose other members are the variant's fields; or the array form, the tag first and
+// then the fields in declared order. A type takes part by declaring
 //
-//   struct Target {
-//     using Tag = TargetKind;                                   // an enumeration with EnumTraits
-//     std::variant<TagOnly, PlatformApp, WebsiteRule, Website> content;  // alternative i = variant i
-//     static constexpr TaggedContentSpec tagged_content{"Target", "kind"};
+//   struct When {
+//     using Tag = WhenKind;                                    // an enumeration with EnumTraits
+//     std::variant<Unit, Unit, Unit, Unit, WhenRange> content;  // alternative i = variant i
+//     static constexpr InternalTagSpec internal_tag{"When", "kind"};
 //   };
 //
-// A `TagOnly` variant ignores every other member of the object form and takes no further element
-// in the array form. Other variants are records (struct_variant). Pure.
+// A `Unit` variant skips every other member of the object form and takes no further element in
+// the array form. A variant with fields is a record (struct_variant); its own unknown-key policy
+// applies. The text path buffers the value first, since the tag may come after the fields. Pure.
 
 #include <cstddef>
 #include <string>
@@ -21,54 +22,67 @@
 
 #include "base/codec/codec.h"
 
-namespace zuvo::core::profiles {
+namespace zuvo::base::codec {
 
-struct TaggedContentSpec {
+struct InternalTagSpec {
   std::string_view name;     // "internally tagged enum <name>" in messages
   std::string_view tag_key;  // "kind"
+  // Whether the array form's messages count the tag as an element: an empty array then lacks
+  // the tag ("missing field"), a unit variant's extra elements are counted from the tag, and text
+  // that is neither an object nor an array is refused where it stands. Records choose per their
+  // own reading rules.
+  bool tag_counts_as_element = false;
 };
 
-// A variant without members.
-struct TagOnly {
-  friend bool operator==(TagOnly, TagOnly) = default;
+// A variant without fields.
+struct Unit {
+  friend bool operator==(Unit, Unit) = default;
 };
 
 template <class T>
-concept TaggedContent = requires(T t) {
+concept InternallyTagged = requires(T t) {
   typename T::Tag;
-  T::tagged_content;
+  T::internal_tag;
   t.content;
 };
 
-template <TaggedContent T>
-typename T::Tag kind_of(const T& v) {
+// A value of variant V, its fields built from `args` (none for a Unit variant).
+template <InternallyTagged T, typename T::Tag V, class... A>
+T make_tagged(A&&... args) {
+  T out{};
+  out.content.template emplace<static_cast<std::size_t>(V)>(std::forward<A>(args)...);
+  return out;
+}
+
+// The variant a value holds.
+template <InternallyTagged T>
+typename T::Tag tag_of(const T& v) {
   return static_cast<typename T::Tag>(v.content.index());
 }
 
-}  // namespace zuvo::core::profiles
-
-namespace zuvo::base::codec {
-
-template <core::profiles::TaggedContent T>
+template <InternallyTagged T>
 struct Codec<T> {
   using Tag = typename T::Tag;
   using Content = std::remove_cvref_t<decltype(std::declval<T&>().content)>;
   static constexpr std::size_t N = std::variant_size_v<Content>;
   static_assert(N == EnumTraits<Tag>::spellings.size(), "one content alternative per variant");
+  static constexpr InternalTagSpec spec = T::internal_tag;
+
   template <std::size_t I>
   using Body = std::variant_alternative_t<I, Content>;
 
   static const std::string& expecting() {
-    static const std::string text = "internally tagged enum " + std::string(T::tagged_content.name);
+    static const std::string text = "internally tagged enum " + std::string(spec.name);
     return text;
   }
 
   template <std::size_t I>
   static bool read_alternative(const BodyValue& rest, T& out, ValueCtx& c) {
-    if constexpr (std::is_same_v<Body<I>, core::profiles::TagOnly>) {
+    if constexpr (std::is_same_v<Body<I>, Unit>) {
       out.content.template emplace<I>();
       if (rest.kind == BodyValue::Kind::array && !rest.items.empty()) {
-        return c.fail(long_array_message(rest.items.size() + 1, 1, c.flavor));
+        return spec.tag_counts_as_element ? c.fail(long_array_message(rest.items.size() + 1, 1, c.flavor))
+                                          : c.fail(long_array_message(rest.items.size(), 0, c.flavor));
       }
       return true;
     } else {
@@ -77,6 +91,7 @@ struct Codec<T> {
     }
   }
 
+  // `rest`: the members other than the tag (object) or the elements after it (array).
   static bool read_body(const BodyValue& rest, int tag, T& out, ValueCtx& c) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       bool ok = false;
@@ -86,22 +101,24 @@ struct Codec<T> {
   }
 
   static bool read_value(const BodyValue& b, T& out, ValueCtx& c) {
-    const std::string_view tag_key = T::tagged_content.tag_key;
     BodyValue rest;
     int tag = -1;
     if (b.kind == BodyValue::Kind::object) {
       rest.kind = BodyValue::Kind::object;
       for (const auto& member : b.members) {
-        if (member.first != tag_key) {
+        if (member.first != spec.tag_key) {
           rest.members.push_back(member);
           continue;
         }
-        if (tag >= 0) return c.fail(msg::duplicate_field(tag_key));
+        if (tag >= 0) return c.fail(msg::duplicate_field(spec.tag_key));
         if (!read_enum_identifier_value(member.second, enum_spec<Tag>(), tag, c)) return false;
       }
-      if (tag < 0) return c.fail(msg::missing_field(tag_key));
+      if (tag < 0) return c.fail(msg::missing_field(spec.tag_key));
     } else if (b.kind == BodyValue::Kind::array) {
-      if (b.items.empty()) return c.fail(msg::missing_field(tag_key));
+      if (b.items.empty()) {
+        return c.fail(spec.tag_counts_as_element ? msg::missing_field(spec.tag_key)
+                                                 : msg::invalid_length(0, expecting()));
+      }
       if (!read_enum_identifier_value(b.items.front(), enum_spec<Tag>(), tag, c)) return false;
       rest.kind = BodyValue::Kind::array;
       rest.items.assign(b.items.begin() + 1, b.items.end());
@@ -111,11 +128,12 @@ struct Codec<T> {
     return read_body(rest, tag, out, c);
   }
 
-  // The text path buffers the value first: the tag may come after the body.
   static bool read(JsonReader& r, T& out) {
-    int p = r.peek_ws();
-    if (p < 0) return r.fail_peek(msg::kEofValue);
-    if (p != '{' && p != '[') return r.fail_invalid_type(expecting());
+    if constexpr (spec.tag_counts_as_element) {
+      const int p = r.peek_ws();
+      if (p < 0) return r.fail_peek(msg::kEofValue);
+      if (p != '{' && p != '[') return r.fail_invalid_type(expecting());
+    }
     BodyValue b;
     if (!read_body_value(r, b)) return false;
     ValueCtx c{ValueFlavor::buffered, {}};
@@ -125,11 +143,11 @@ struct Codec<T> {
     return false;
   }
 
-  // Object form: the tag first, then the body's members as the record writes them.
+  // Object form: the tag first, then the variant's members as its record writes them.
   static void write(JsonWriter& w, const T& v) {
     const auto tag = static_cast<std::size_t>(v.content.index());
     w.begin_object();
-    w.key(T::tagged_content.tag_key);
+    w.key(spec.tag_key);
     w.string(enum_spec<Tag>().spellings[tag]);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (void)((I == tag ? (write_members<I>(w, v), true) : false) || ...);
@@ -139,7 +157,7 @@ struct Codec<T> {
 
   template <std::size_t I>
   static void write_members(JsonWriter& w, const T& v) {
-    if constexpr (!std::is_same_v<Body<I>, core::profiles::TagOnly>) {
+    if constexpr (!std::is_same_v<Body<I>, Unit>) {
       RecordReader<Body<I>>::write_members(w, std::get<I>(v.content));
     }
   }
