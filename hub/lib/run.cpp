@@ -16,6 +16,7 @@
 #include "hub/lib/process_entry.h"
 #include "hub/platform/services/platform_services.h"
 #include "hub/platform/settings/settings_store.h"
+#include "hub/platform/sign_in/callback_scheme.h"
 #include "hub/platform/sign_in/sign_in.h"
 #include "hub/platform/stage_log/stage_breadcrumb.h"
 #include "hub/platform/stage_log/stage_log.h"
@@ -116,6 +117,8 @@ void run() {
   if (platform::build_channel() == "developer") move_start_at_login(config.info);
 
   const auto args = process_arguments();
+  // Sign-in looks for a callback address among the first launch's own arguments.
+  platform::set_program_arguments(std::vector<std::string>(args.begin(), args.end()));
   shell::AppBuilder builder(std::move(config));
   builder.command_permission([app_context](const shell::CallSource& source) {
     return context::call_refusal(app_context->authority, context::OriginRules{}, source.window_label,

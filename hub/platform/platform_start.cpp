@@ -10,6 +10,7 @@
 #include "hub/platform/build_channel.h"
 #include "hub/platform/services/platform_services.h"
 #include "hub/platform/settings/settings_store.h"
+#include "hub/platform/sign_in/account_resets.h"
 #include "hub/platform/sign_in/sign_in.h"
 #include "hub/platform/stage_log/stage_log.h"
 #include "os/files/known_folders.h"
@@ -29,6 +30,7 @@ base::Result<bool> platform_start(shell::App& app) {
   stage_log_write("Hub starting", "version=" + app.info().version);
 
   if (auto settings = settings_open(app); !settings) return std::unexpected(settings.error());
+  account_resets().add(AccountReset::settings_on_sign_out, settings_on_sign_out);
   start_appearance(app);
   if (auto crash = start_crash_reports(app); !crash) return std::unexpected(crash.error());
   if (auto identity = dictation::load_hub_identity(app); !identity) return std::unexpected(identity.error());

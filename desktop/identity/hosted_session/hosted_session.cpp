@@ -43,6 +43,8 @@ struct Overloaded : F... {
 
 }  // namespace
 
+HostedConfig hosted_session_config() { return HostedConfig{"ai.zuvo.hub.zuvo-id", "windows", true}; }
+
 base::Status check_hosted_config(const HostedConfig& config) {
   if (!config_text_ok(config.application_name) || !config_text_ok(config.session_name)) {
     return base::fail("invalid_config", "hosted session names must be 1 to 256 characters without controls");

@@ -26,6 +26,9 @@ struct HostedConfig {
   bool short_margin = false;  // refresh 10 s before expiry instead of 120 s
 };
 
+// The hub's configuration: application "ai.zuvo.hub.zuvo-id", session "windows", short margin.
+HostedConfig hosted_session_config();
+
 // Both texts 1 to 256 characters without control characters, else "invalid_config".
 base::Status check_hosted_config(const HostedConfig& config);
 std::string format_refresh_key(const HostedConfig& config);          // "refresh." + session name

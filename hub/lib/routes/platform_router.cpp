@@ -61,7 +61,7 @@ void settings_set(shell::App&, shell::CommandCall& call) {
       [changes = std::move(*changes)]() -> CommandOutcome {
         auto values = collect_setting_values(changes);
         if (!values) return std::unexpected(values.error());
-        return settings_answer(platform::settings_write(false, *values, false));
+        return settings_answer(platform::settings_write_and_queue(false, *values));
       },
       std::move(call.responder));
 }

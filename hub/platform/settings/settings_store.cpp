@@ -35,6 +35,14 @@ std::mutex handle_lock;
 std::optional<shell::App> app_handle_cell;
 std::atomic<bool> fresh_install{false};
 
+std::mutex neighbours_lock;
+SettingsNeighbours connected;
+
+SettingsNeighbours neighbours() {
+  std::lock_guard lock(neighbours_lock);
+  return connected;
+}
+
 const base::log::Logger& logger() {
   static const base::log::Logger log = base::log::for_module("zuvo_hub_lib::platform::settings");
   return log;
@@ -47,6 +55,14 @@ std::optional<shell::App> handle() {
 
 bool store_read_only(const HubSettingsStore& hub) {
   return cs::settings_load_state_is_read_only(hub.store->load_state());
+}
+
+bool policy_allows_diagnostics(const HubSettingsStore& hub) {
+  const SettingsValue document = hub.store->effective_settings();
+  const SettingsValue* member = json_object_get(document, "dataPolicy");
+  if (member == nullptr) return false;
+  const auto policy = cs::data_policy_from_value(*member);
+  return policy && !policy->diagnostics_blocked_by_policy;
 }
 
 enum class Writer : std::uint8_t { front_end, hub, account };
@@ -136,21 +152,38 @@ SettingsWriteResult settings_store_apply(HubSettingsStore& hub, const SettingsCh
   return committed;
 }
 
-void emit_view() {
+// After the service lock is released: re-applies the consents when the diagnostics permission
+// changed, then tells the front end of what the write did (a change shown but not saved too).
+SettingsWriteResult finish(SettingsWriteResult result) {
+  const bool changed = result && result->changed;
+  const bool not_saved = !result && result.error().kind == "not_saved";
+  if (!changed && !not_saved) return result;
   auto app = handle();
-  if (!app) return;
+  if (!app) return result;
+  if (changed && result->consent) {
+    if (auto consent = neighbours().consent) {
+      consent->crash_reports_apply_consent();
+      consent->analytics_set_consent();
+    }
+  }
   (void)app->emit("platform://settings", settings_view_json(settings_view()));  // a failed emit is ignored
+  return result;
 }
 
-// After the service lock is released: tells the front end of what the write did.
-SettingsWriteResult finish(SettingsWriteResult result) {
-  if (result && result->changed) {
-    // Crash-report and analytics consent follow `consent` once those services take it.
-    emit_view();
-  } else if (!result && result.error().kind == "not_saved") {
-    emit_view();
+std::expected<SettingsChangeList, SettingsWriteError> changes_from_json(
+    const std::vector<std::pair<std::string, nlohmann::json>>& changes) {
+  SettingsChangeList list;
+  list.reserve(changes.size());
+  for (const auto& [key, value] : changes) {
+    auto converted = json_to_settings_value(value);
+    if (!converted) return std::unexpected(SettingsWriteError{"invalid_request", "a value is not JSON"});
+    list.emplace_back(key, std::move(*converted));
   }
-  return result;
+  return list;
+}
+
+void queue_for_account(const SettingsChangeList& changes) {
+  if (auto queue = neighbours().pending_settings) queue->start_pending_settings_push(changes);
 }
 
 SettingsWriteResult write_locked(Writer writer, const SettingsChangeList& changes, bool retry) {
@@ -182,12 +215,13 @@ base::Status settings_open(shell::App& app) {
   return settings_open_in(app, *folder, is_developer_channel_build());
 }
 
-base::Status settings_open_in(shell::App& app, const std::filesystem::path& folder, bool developer_build) {
+base::Status settings_open_in(shell::App& app, const std::filesystem::path& folder, bool developer_build,
+                              store::PublicationOptions publication) {
   {
     std::lock_guard lock(handle_lock);
     if (!app_handle_cell) app_handle_cell = app;
   }
-  auto report = store::open_settings_store(folder / "settings.json");
+  auto report = store::open_settings_store(folder / "settings.json", publication);
   if (!report) {
     logger().warn("settings could not be opened: {}", open_error_text(report.error()));
     stage_log_write("settings open", "state=unavailable");
@@ -216,6 +250,11 @@ base::Status settings_open_in(shell::App& app, const std::filesystem::path& fold
   }
   if (previous) store::close_settings_store(std::move(previous->store));
   return base::ok();
+}
+
+void settings_connect(SettingsNeighbours neighbours) {
+  std::lock_guard lock(neighbours_lock);
+  connected = std::move(neighbours);
 }
 
 void settings_close() {
@@ -269,13 +308,13 @@ std::optional<cs::DataPolicy> settings_data_policy() {
 }
 
 bool settings_policy_allows_diagnostics() {
-  const auto policy = settings_data_policy();
-  return policy && !policy->diagnostics_blocked_by_policy;
+  std::lock_guard lock(settings_lock);
+  return settings_slot && policy_allows_diagnostics(*settings_slot);
 }
 
 bool settings_diagnostics_permitted() {
-  if (settings_read_only()) return false;
-  return settings_policy_allows_diagnostics();
+  std::lock_guard lock(settings_lock);
+  return settings_slot && !store_read_only(*settings_slot) && policy_allows_diagnostics(*settings_slot);
 }
 
 bool settings_product_analytics_enabled() {
@@ -328,14 +367,25 @@ SettingsWriteResult settings_write(bool internal, const SettingsChangeList& chan
 }
 
 SettingsWriteResult settings_apply_local(const std::vector<std::pair<std::string, nlohmann::json>>& changes) {
-  SettingsChangeList list;
-  list.reserve(changes.size());
-  for (const auto& [key, value] : changes) {
-    auto converted = json_to_settings_value(value);
-    if (!converted) return std::unexpected(SettingsWriteError{"invalid_request", "a value is not JSON"});
-    list.emplace_back(key, std::move(*converted));
-  }
-  return settings_write(true, list, false);
+  auto list = changes_from_json(changes);
+  if (!list) return std::unexpected(list.error());
+  return settings_write(true, *list, false);
+}
+
+SettingsWriteResult settings_apply_and_queue(const std::vector<std::pair<std::string, nlohmann::json>>& changes) {
+  auto list = changes_from_json(changes);
+  if (!list) return std::unexpected(list.error());
+  return settings_write_and_queue(true, *list);
+}
+
+SettingsWriteResult settings_write_and_queue(bool internal, const SettingsChangeList& changes) {
+  auto result = settings_write(internal, changes, false);
+  if (result) queue_for_account(changes);
+  return result;
+}
+
+SettingsWriteResult settings_apply_account(const SettingsChangeList& changes) {
+  return finish(write_locked(Writer::account, changes, false));
 }
 
 SettingsWriteResult settings_set_product_analytics(bool enabled) {
@@ -347,6 +397,17 @@ SettingsWriteResult settings_set_product_analytics(bool enabled) {
                                   false);
   }
   return finish(std::move(result));
+}
+
+void settings_on_sign_out() {
+  const auto bound = account_bound_settings_keys();
+  const auto current = settings_current_values(std::vector<std::string>(bound.begin(), bound.end()));
+  if (!current) return;
+  const SettingsChangeList resets = settings_sign_out_resets(*current);
+  if (resets.empty()) return;
+  const bool saved = settings_apply_account(resets).has_value();
+  stage_log_write("settings", "sign-out: " + std::to_string(resets.size()) +
+                                  " synced settings back to their defaults saved=" + (saved ? "yes" : "no"));
 }
 
 std::string normalize_appearance(const std::optional<nlohmann::json>& value) {

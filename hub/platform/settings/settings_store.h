@@ -22,6 +22,8 @@
 #include "base/error.h"
 #include "core/settings/codec/settings_value.h"
 #include "core/settings/data_policy.h"
+#include "desktop/settings/store/settings_publication.h"
+#include "hub/platform/settings/settings_neighbours.h"
 #include "hub/platform/settings/settings_values.h"
 #include "hub/shell/app.h"
 
@@ -56,8 +58,13 @@ struct SettingsView {
 // folder that cannot be resolved fails; a store that cannot be opened (held by
 // another process, unreadable folder) leaves the service without settings.
 base::Status settings_open(shell::App& app);
-// settings_open on `folder` with `developer_build` given; for start-up and tests.
-base::Status settings_open_in(shell::App& app, const std::filesystem::path& folder, bool developer_build);
+// settings_open on `folder` with `developer_build` given; for start-up and tests. `publication`
+// is for tests of failed saves; the hub passes none.
+base::Status settings_open_in(shell::App& app, const std::filesystem::path& folder, bool developer_build,
+                              desktop::settings::store::PublicationOptions publication = {});
+// Replaces the neighbours that writes call on; start-up connects them before settings_open.
+void settings_connect(SettingsNeighbours neighbours);
+
 // Releases the store (stage line "settings close" "clean" or "pending"); nothing without one.
 void settings_close();
 
@@ -83,7 +90,20 @@ nlohmann::json settings_view_json(const SettingsView& view);
 SettingsWriteResult settings_write(bool internal, const SettingsChangeList& changes, bool retry);
 // Writes of hub subsystems: every value must read as a settings value.
 SettingsWriteResult settings_apply_local(const std::vector<std::pair<std::string, nlohmann::json>>& changes);
+// settings_apply_local, then, on success (changed or not), the same list goes to the account-sync
+// queue, which keeps the account-bound changes.
+SettingsWriteResult settings_apply_and_queue(const std::vector<std::pair<std::string, nlohmann::json>>& changes);
+// settings_write without `retry`, then the account-sync queue as above; the front end's set.
+SettingsWriteResult settings_write_and_queue(bool internal, const SettingsChangeList& changes);
+// Changes pulled from the account: only synced preferences and "readAloudVoice",
+// "readAloudSpeed", "readAloudLanguage", "cloudCleanupModel"; applied as not made on this PC.
+SettingsWriteResult settings_apply_account(const SettingsChangeList& changes);
+// Applies {"productAnalyticsEnabled": enabled} without the key check, as not made on this PC.
 SettingsWriteResult settings_set_product_analytics(bool enabled);
+// Puts the account-bound settings that differ from their defaults back to them, through the
+// account path, with the stage line "settings" "sign-out: N synced settings back to their
+// defaults saved=yes|no"; nothing without a store or when all are at their defaults.
+void settings_on_sign_out();
 
 // The Appearance setting trimmed and lower-cased: "dark", "light", or
 // "system" for anything else (no value, not text).

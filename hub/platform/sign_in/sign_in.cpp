@@ -13,10 +13,12 @@
 #include "hub/context/app_identity.h"
 #include "hub/platform/build_channel.h"
 #include "hub/platform/command/command_runtime.h"
+#include "hub/platform/sign_in/callback_scheme.h"
 #include "hub/platform/sign_in/signed_in_session.h"
 #include "hub/platform/stage_log/stage_log.h"
 #include "os/files/known_folders.h"
 #include "os/process/process_facts.h"
+#include "os/registry/registry.h"
 
 namespace zuvo::hub::platform {
 namespace {
@@ -67,7 +69,8 @@ std::string callback_shape(std::string_view url) {
 void start_sign_in(shell::App& app) {
   const auto log = base::log::for_module("zuvo_hub_lib::platform::sign_in");
   std::optional<desktop::identity::IdentityConfig> config;
-  if (auto exe = os::own_executable_path()) {
+  const auto exe = os::own_executable_path();
+  if (exe) {
     std::ifstream in(exe->parent_path() / desktop::identity::kIdentityConfigFileName, std::ios::binary);
     if (in) config = desktop::identity::read_identity_config(std::string(std::istreambuf_iterator<char>(in), {}));
   }
@@ -78,22 +81,32 @@ void start_sign_in(shell::App& app) {
     return;
   }
   auto folders = os::known_folders_from_environment();
-  auto app_folder = folders ? os::app_data_folder(folders->roaming_app_data, kAppIdentifier)
-                            : base::Result<std::filesystem::path>(std::unexpected(folders.error()));
+  const auto folder = identity_folder();
   auto key_file = folders ? os::user_key_file(*folders, kAppIdentifier)
                           : base::Result<std::filesystem::path>(std::unexpected(folders.error()));
-  if (!app_folder || !key_file) {
+  if (!folder || !key_file) {
     stage_log_write("sign-in store", "state=unavailable");
     return;
   }
   SignInOptions options{.config = std::move(*config),
-                        .identity_folder = *app_folder / "identity",
+                        .identity_folder = *folder,
                         .protect = os::make_user_protected_store(*key_file)};
   options.changed = [app](const nlohmann::json& status) mutable {
     (void)app.emit(std::string(kSignInEvent), status);
   };
   (void)set_sign_in_context(SignIn::open(std::move(options)));
-  // The callback scheme is registered by the installer on this platform.
+
+  // Rewritten at every start, so that the callback always reaches the program that runs now.
+  base::Status registered = exe ? base::ok() : base::Status(std::unexpected(exe.error()));
+  if (registered) {
+    auto hive_file = os::user_registry_file(*folders, kAppIdentifier);
+    registered = hive_file ? register_callback_scheme(*os::make_file_registry(*hive_file), *exe)
+                           : base::Status(std::unexpected(hive_file.error()));
+  }
+  if (!registered) log.warn("the sign-in callback could not be registered: {}", registered.error().message);
+
+  // A callback URL may be among this launch's own arguments (the hub was not running).
+  handle_sign_in_callback_arguments(app, program_arguments());
 }
 
 void handle_sign_in_callback_arguments(shell::App&, const std::vector<std::string>& args) {

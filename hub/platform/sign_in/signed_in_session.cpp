@@ -1,8 +1,11 @@
 #include "hub/platform/sign_in/signed_in_session.h"
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -10,8 +13,12 @@
 #include "desktop/identity/clerk_flow/attempt_secrets.h"
 #include "desktop/identity/clerk_hosted/account_session.h"
 #include "desktop/identity/clerk_hosted/provider_replies.h"
+#include "desktop/identity/hosted_session/hosted_item_files.h"
+#include "hub/context/app_identity.h"
+#include "hub/platform/build_channel.h"
 #include "hub/platform/command/command_runtime.h"
 #include "hub/platform/stage_log/stage_log.h"
+#include "os/files/known_folders.h"
 
 namespace zuvo::hub::platform {
 
@@ -21,7 +28,6 @@ using id::SignInRefusal;
 
 namespace {
 
-constexpr std::int64_t kRenewalMarginSeconds = 10;
 constexpr std::int64_t kFreshTokenSeconds = 60;
 
 base::Error not_set_up() { return base::Error{"not_signed_in", "sign-in is not set up"}; }
@@ -119,9 +125,50 @@ void note_ended_sign_in(const std::filesystem::path& folder, std::string_view ac
 
 // ---- SignIn
 
+namespace {
+
+// The access token the snapshot holds, with its expiry in whole wall seconds.
+std::optional<AccessToken> token_of(const id::HostedSnapshot& snapshot, const id::HostedTimes& times) {
+  if (!snapshot.access_token) return std::nullopt;
+  double expiry = 0;
+  if (snapshot.expires_at) {
+    expiry = *snapshot.expires_at;
+  } else if (snapshot.local_deadline) {
+    expiry = times.wall + (*snapshot.local_deadline - times.monotonic);
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(expiry)) return std::nullopt;
+  return AccessToken{std::string(snapshot.access_token->view()), static_cast<std::int64_t>(std::floor(expiry))};
+}
+
+std::optional<SessionKey> key_of(const id::HostedSnapshot& snapshot) {
+  if (!snapshot.restored || !snapshot.user) return std::nullopt;
+  return SessionKey{*snapshot.user, snapshot.binding_epoch};
+}
+
+id::TokenSet token_set(const id::AccountSession& session, const Credential& credential) {
+  return id::TokenSet{.access_token = base::SecretString(session.token),
+                      .refresh_token = base::SecretString(credential.device_token),
+                      .session_id = credential.session_id,
+                      .user = session.subject,
+                      .expires_at = static_cast<double>(session.expires_at),
+                      .lifetime_seconds = std::nullopt};
+}
+
+}  // namespace
+
+struct SignIn::Exchanged {
+  id::AccountSession session;
+  Credential credential;  // as saved after the exchange
+};
+
 SignIn::SignIn(SignInOptions options, id::SignInRecord record)
     : options_(std::move(options)),
       store_{options_.identity_folder, options_.config.key_digest, options_.protect.get()},
+      items_(id::make_hosted_item_files(
+          id::SignInStore{options_.identity_folder, id::hosted_session_config().application_name,
+                          options_.protect.get()})),
       record_(std::move(record)) {}
 
 std::shared_ptr<SignIn> SignIn::open(SignInOptions options) {
@@ -159,14 +206,29 @@ std::shared_ptr<SignIn> SignIn::open(SignInOptions options) {
       if (!kept) (void)self->record_.retire_pending(pending->state);
     }
   }
-  if (saved) {
-    self->identity_.restored = true;
-    self->identity_.account = saved->account_id;
-    self->identity_.binding_epoch = self->next_epoch_++;
+  {
+    std::lock_guard lock(self->identity_mu_);
+    self->create_identity_session(saved);
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  stage_log_write("sign-in store", fmt::format("opened {}ms", ms.count()));
+  stage_log_write("sign-in store", "opened", static_cast<std::uint64_t>(ms.count()));
   return self;
+}
+
+void SignIn::create_identity_session(const std::optional<Credential>& saved) {
+  std::optional<id::SavedSignIn> handed;
+  if (saved) handed = id::SavedSignIn{base::SecretString(saved->device_token), saved->session_id};
+  auto created = id::HostedSession::create(id::hosted_session_config(), *items_, handed);
+  if (!created) {
+    hosted_.reset();
+    return;
+  }
+  hosted_.emplace(std::move(*created));
+  if (saved) {
+    const std::optional<std::string> account = saved->account_id;
+    (void)hosted_->step(id::Restore{saved->session_id, account});
+  }
+  renewal_done_.notify_all();
 }
 
 std::int64_t SignIn::now() const {
@@ -175,6 +237,13 @@ std::int64_t SignIn::now() const {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return seconds < 0 ? 0 : seconds;
 }
+
+id::HostedTimes SignIn::times() const {
+  const auto mono = std::chrono::steady_clock::now().time_since_epoch();
+  return id::HostedTimes{static_cast<double>(now()), std::chrono::duration<double>(mono).count()};
+}
+
+AccountResets& SignIn::resets() const { return options_.resets ? *options_.resets : account_resets(); }
 
 base::Result<std::unique_ptr<id::BlockingHttpClient>> SignIn::http() const {
   auto built = id::build_http_client(options_.transport);
@@ -194,11 +263,12 @@ void SignIn::set_last_failure(std::optional<std::string> kind) {
 SessionLookup SignIn::current_session() const {
   {
     std::lock_guard lock(identity_mu_);
-    if (identity_.restored) {
-      if (identity_.account) {
-        return {SessionLookupKind::signed_in, SessionKey{*identity_.account, identity_.binding_epoch}};
+    if (hosted_) {
+      const auto snapshot = hosted_->snapshot();
+      if (snapshot.restored) {
+        if (auto key = key_of(snapshot)) return {SessionLookupKind::signed_in, std::move(key)};
+        return {SessionLookupKind::unreadable, std::nullopt};
       }
-      return {SessionLookupKind::unreadable, std::nullopt};
     }
   }
   std::lock_guard lock(record_mu_);
@@ -207,8 +277,7 @@ SessionLookup SignIn::current_session() const {
 
 std::optional<SessionKey> SignIn::session_if_signed_in() const {
   std::lock_guard lock(identity_mu_);
-  if (!identity_.restored || !identity_.account) return std::nullopt;
-  return SessionKey{*identity_.account, identity_.binding_epoch};
+  return hosted_ ? key_of(hosted_->snapshot()) : std::nullopt;
 }
 
 base::Result<SessionKey> SignIn::require_session() {
@@ -222,67 +291,181 @@ base::Result<SessionKey> SignIn::require_session() {
   return *lookup.key;
 }
 
-base::Result<AccessToken> SignIn::session_refresh(bool force) {
-  std::optional<std::string> held_before;
+base::Result<std::string> SignIn::require_login_binding() const {
   {
     std::lock_guard lock(identity_mu_);
-    held_before = identity_.account;
-    if (!force && identity_.token && identity_.token->expires_at - now() > kRenewalMarginSeconds) {
-      return *identity_.token;
+    if (hosted_) {
+      const auto snapshot = hosted_->snapshot();
+      if (snapshot.restored && snapshot.login_binding) return *snapshot.login_binding;
     }
   }
+  if (current_session().kind == SessionLookupKind::nobody) return std::unexpected(nobody());
+  return std::unexpected(unreadable());
+}
+
+SignIn::Renewal SignIn::renew_identity_session(bool force) {
+  std::unique_lock lock(identity_mu_);
+  if (!hosted_) return Renewal{.kind = Renewal::Kind::ended};
+  const auto at = times();
+  id::HostedStep step = hosted_->step(id::EnsureToken{at, force});
+  if (auto* use = std::get_if<id::UseToken>(&step.output)) {
+    if (auto token = token_of(step.snapshot, at)) return Renewal{.kind = Renewal::Kind::token, .token = *token};
+    return Renewal{.kind = Renewal::Kind::token, .token = AccessToken{std::string(use->access_token.view()), 0}};
+  }
+  if (auto* none = std::get_if<id::NoSession>(&step.output)) {
+    renewal_done_.notify_all();
+    return Renewal{.kind = Renewal::Kind::ended, .dropped = none->dropped};
+  }
+  if (std::holds_alternative<id::StoreFailed>(step.output)) return Renewal{.kind = Renewal::Kind::store_failed};
+  if (auto* await = std::get_if<id::AwaitRefresh>(&step.output)) {
+    const std::uint64_t awaited = await->request_id;
+    renewal_done_.wait(lock, [&] { return !hosted_ || hosted_->snapshot().in_flight != awaited; });
+    if (last_renewal_ && last_renewal_->first == awaited) return last_renewal_->second;
+    // The renewal was overtaken (a sign-in or a sign-out): the session as it is now.
+    if (hosted_) {
+      const auto snapshot = hosted_->snapshot();
+      if (auto token = token_of(snapshot, times()); token && snapshot.restored) {
+        return Renewal{.kind = Renewal::Kind::token, .token = *token};
+      }
+    }
+    return Renewal{.kind = Renewal::Kind::ended};
+  }
+  if (auto* needed = std::get_if<id::RefreshNeeded>(&step.output)) {
+    const std::uint64_t request = needed->request_id;
+    lock.unlock();
+    return renew_over_network(request);
+  }
+  return Renewal{.kind = Renewal::Kind::failed, .error = unreadable()};
+}
+
+SignIn::Renewal SignIn::renew_over_network(std::uint64_t request_id) {
+  std::lock_guard end_lock(session_end_mu_);
+  // The network part runs without the identity lock; waiters block on the in-flight request.
+  std::optional<id::HostedInput> input;
+  Renewal failed{.kind = Renewal::Kind::failed};
+  auto client = http();
+  if (!client) {
+    failed.error = client.error();
+    input = id::CancelRefresh{request_id};
+  } else {
+    auto exchanged = saved_session_exchange(**client);
+    if (exchanged) {
+      input = id::RefreshReply{request_id, times(), token_set(exchanged->session, exchanged->credential)};
+    } else if (exchanged.error().kind == SignInError::Kind::session_rejected) {
+      input = id::RefreshReply{request_id, times(), id::RefreshError{401, "session_not_found"}};
+    } else if (exchanged.error().kind == SignInError::Kind::refused &&
+               exchanged.error().refusal == SignInRefusal::storage) {
+      failed.kind = Renewal::Kind::store_failed;
+      input = id::CancelRefresh{request_id};
+    } else {
+      failed.error = sign_in_error_to_command_error(exchanged.error());
+      input = id::RefreshReply{request_id, times(), id::RefreshError{0, sign_in_error_code(exchanged.error())}};
+    }
+  }
+
+  std::lock_guard lock(identity_mu_);
+  Renewal outcome = failed;
+  if (hosted_) {
+    const bool held = hosted_->snapshot().restored;
+    const auto at = times();
+    id::HostedStep step = hosted_->step(std::move(*input));
+    if (std::holds_alternative<id::TokenRefreshed>(step.output)) {
+      outcome = Renewal{.kind = Renewal::Kind::token, .token = token_of(step.snapshot, at).value_or(AccessToken{})};
+    } else if (std::holds_alternative<id::SessionEnded>(step.output)) {
+      outcome = Renewal{.kind = Renewal::Kind::ended, .dropped = held};
+    } else if (std::holds_alternative<id::StoreFailed>(step.output)) {
+      outcome = Renewal{.kind = Renewal::Kind::store_failed};
+    } else if (std::holds_alternative<id::Rejected>(step.output)) {
+      outcome = Renewal{.kind = Renewal::Kind::failed, .error = sign_in_error_to_command_error(SignInError::malformed())};
+    } else if (std::holds_alternative<id::ReplyIgnored>(step.output)) {
+      // A sign-in or sign-out overtook this renewal: answer with the session as it is now.
+      if (auto token = token_of(step.snapshot, at); token && step.snapshot.restored) {
+        outcome = Renewal{.kind = Renewal::Kind::token, .token = *token};
+      } else {
+        outcome = Renewal{.kind = Renewal::Kind::ended};
+      }
+    }
+  } else {
+    outcome = Renewal{.kind = Renewal::Kind::ended};
+  }
+  last_renewal_ = std::pair{request_id, outcome};
+  renewal_done_.notify_all();
+  return outcome;
+}
+
+id::SignInResult<SignIn::Exchanged> SignIn::saved_session_exchange(id::HttpTransport& transport) {
   std::optional<Credential> credential;
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(record_mu_);
-    if (record_.unread() && !record_.load_saved_credential()) return std::unexpected(unreadable());
+    if (auto loaded = record_.load_saved_credential(); !loaded) return std::unexpected(loaded.error());
     credential = record_.saved();
     generation = record_.generation();
   }
-  if (!credential) return std::unexpected(held_before ? session_ended() : nobody());
-  auto client = http();
-  if (!client) return std::unexpected(client.error());
-
-  auto saver = [this, generation](const Credential& rotated) -> id::SignInResult<void> {
+  if (!credential) return std::unexpected(SignInError::session_rejected());
+  Credential latest = *credential;
+  auto saver = [&](const Credential& rotated) -> id::SignInResult<void> {
     std::lock_guard lock(record_mu_);
-    return record_.replace_saved_credential(generation, rotated);
+    auto replaced = record_.replace_saved_credential(generation, rotated);
+    if (replaced) latest = rotated;
+    return replaced;
   };
-  auto session = id::exchange_account_session(options_.config, **client, *credential, saver);
-  if (!session) {
-    if (session.error().kind == SignInError::Kind::session_rejected) {
-      bool dropped = false;
-      {
-        std::lock_guard lock(identity_mu_);
-        if (identity_.account == held_before || !identity_.account) {
-          dropped = identity_.restored;
-          identity_ = IdentitySession{};
+  auto session = id::exchange_account_session(options_.config, transport, *credential, saver);
+  if (!session) return std::unexpected(session.error());
+  if (!latest.account_id || *latest.account_id != session->subject) {
+    latest.account_id = session->subject;
+    latest.developer_account = std::nullopt;
+    std::lock_guard lock(record_mu_);
+    if (auto replaced = record_.replace_saved_credential(generation, latest); !replaced) {
+      return std::unexpected(replaced.error());
+    }
+  }
+  return Exchanged{std::move(*session), std::move(latest)};
+}
+
+base::Result<AccessToken> SignIn::session_refresh(bool force) {
+  const std::optional<SessionKey> held_before = session_if_signed_in();
+  bool unread = false;
+  {
+    std::lock_guard lock(record_mu_);
+    unread = record_.unread();
+  }
+  if (unread) {
+    // The saved sign-in could not be read at start-up: read it now and restore the session from it.
+    std::optional<Credential> saved;
+    {
+      std::lock_guard lock(record_mu_);
+      if (!record_.load_saved_credential()) return std::unexpected(unreadable());
+      saved = record_.saved();
+    }
+    std::lock_guard lock(identity_mu_);
+    create_identity_session(saved);
+  }
+
+  const Renewal renewed = renew_identity_session(force);
+  switch (renewed.kind) {
+    case Renewal::Kind::token:
+      if (is_developer_channel_build() && held_before) {
+        const auto now_key = session_if_signed_in();
+        if (!now_key || now_key->account != held_before->account) {
+          resets().run(AccountReset::approved_session_changed);
         }
       }
-      if (dropped) end_session_locally(held_before);
+      return renewed.token;
+    case Renewal::Kind::ended:
+      if (renewed.dropped) expiry_clean_up(held_before);
       return std::unexpected(session_ended());
-    }
-    if (session.error().kind == SignInError::Kind::refused &&
-        session.error().refusal == SignInRefusal::storage) {
-      return std::unexpected(unreadable());
-    }
-    return std::unexpected(sign_in_error_to_command_error(session.error()));
+    case Renewal::Kind::store_failed: return std::unexpected(unreadable());
+    case Renewal::Kind::failed: break;
   }
-  AccessToken token{session->token, session->expires_at};
-  std::lock_guard lock(identity_mu_);
-  if (!identity_.restored || identity_.account != session->subject) {
-    identity_.binding_epoch = next_epoch_++;
-  }
-  identity_.restored = true;
-  identity_.account = session->subject;
-  identity_.token = token;
-  return token;
+  return std::unexpected(renewed.error);
 }
 
 base::Result<AccessToken> SignIn::fresh_access_token() {
   std::optional<AccessToken> held;
   {
     std::lock_guard lock(identity_mu_);
-    held = identity_.token;
+    if (hosted_) held = token_of(hosted_->snapshot(), times());
   }
   const std::int64_t at = now();
   auto renew_in_background = [this] {
@@ -304,18 +487,30 @@ base::Result<AccessToken> SignIn::fresh_access_token() {
   return renewed;
 }
 
-void SignIn::end_session_locally(const std::optional<std::string>& ended_account) {
+void SignIn::expiry_clean_up(const std::optional<SessionKey>& held_before) {
+  bool gone = false;
   {
     std::lock_guard end_lock(session_end_mu_);
     {
       std::lock_guard lock(identity_mu_);
-      if (identity_.restored) return;  // another sign-in has taken over
+      gone = !hosted_ || !hosted_->snapshot().restored;
     }
-    std::lock_guard lock(record_mu_);
-    (void)record_.clear_sign_in();
+    if (gone) {
+      std::lock_guard lock(record_mu_);
+      (void)record_.clear_sign_in();
+    }
   }
-  if (ended_account) note_ended_sign_in(options_.identity_folder, *ended_account);
+  if (!gone) return;  // another sign-in has taken over
+  if (held_before) {
+    resets().signed_out("session_expired");
+    note_ended_sign_in(options_.identity_folder, held_before->account);
+  }
+  for (const auto reset : {AccountReset::settings_on_sign_out, AccountReset::session_store_update,
+                           AccountReset::forget_account_view, AccountReset::forget_account_picture}) {
+    resets().run(reset);
+  }
   notify();
+  resets().run(AccountReset::approved_session_changed);
 }
 
 std::string SignIn::record_detail() const {
@@ -355,6 +550,12 @@ nlohmann::json SignIn::sign_in_status() const {
     if (last_failure_) status["lastFailure"] = *last_failure_;
   }
   return status;
+}
+
+std::optional<std::string> SignIn::signed_in_email() const {
+  std::lock_guard lock(record_mu_);
+  if (!record_.saved()) return std::nullopt;
+  return record_.saved()->email;
 }
 
 base::Status SignIn::start_sign_in(const std::function<base::Status(std::string_view)>& open_browser) {
@@ -480,14 +681,21 @@ base::Status SignIn::complete_sign_in(std::string_view callback_url) {
       return record_.commit_sign_in(attempt_id, generation);
     }();
     if (committed) {
+      bool adopted = false;
       {
         std::lock_guard lock(identity_mu_);
-        identity_.restored = true;
-        identity_.account = session->subject;
-        identity_.binding_epoch = next_epoch_++;
-        identity_.token = AccessToken{session->token, session->expires_at};
+        if (hosted_) {
+          const auto step = hosted_->step(id::SignedInTokens{token_set(*session, *committed), times()});
+          adopted = std::holds_alternative<id::TokensStored>(step.output);
+        }
+        renewal_done_.notify_all();
       }
       std::lock_guard lock(record_mu_);
+      if (!adopted) {
+        // The hosted session could not keep the sign-in: the saved one stays as it was.
+        record_.restore_previous_credential(attempt_id, generation, *committed);
+        not_committed = SignInError{SignInError::Kind::not_adopted};
+      }
       record_.end_attempt(attempt_id);
     } else {
       not_committed = committed.error();
@@ -495,22 +703,31 @@ base::Status SignIn::complete_sign_in(std::string_view callback_url) {
   }
   if (not_committed) return fail(*not_committed, &transport);
   set_last_failure(std::nullopt);
-
-  // The account of an ended session: a different account now signs in on this PC.
-  const auto note_path = options_.identity_folder / kEndedSignInFile;
-  std::ifstream note(note_path, std::ios::binary);
-  if (note) {
-    const std::string ended = trimmed(std::string(std::istreambuf_iterator<char>(note), {}));
-    note.close();
-    if (!ended.empty() && ended != session->subject) {
-      stage_log_write("sign-in", "another account signed in: the ended sign-in's data leaves this PC");
-    }
-    std::error_code ec;
-    std::filesystem::remove(note_path, ec);
-  }
+  apply_account_change_rule(session->subject);
   stage_log_write("sign-in", "signed in");
   notify();
+  resets().run(AccountReset::session_store_update);
+  if (is_developer_channel_build()) resets().run(AccountReset::approved_session_changed);
   return {};
+}
+
+// The account of an ended session: when another account now signs in on this PC, the ended
+// account's local data leaves it.
+void SignIn::apply_account_change_rule(std::string_view account) {
+  const auto note_path = options_.identity_folder / kEndedSignInFile;
+  std::ifstream note(note_path, std::ios::binary);
+  if (!note) return;
+  const std::string ended = trimmed(std::string(std::istreambuf_iterator<char>(note), {}));
+  const bool read = !note.bad();
+  note.close();
+  if (!read) return;
+  if (!ended.empty() && ended != account) {
+    stage_log_write("sign-in", "another account signed in: the ended sign-in's data leaves this PC");
+    resets().run(AccountReset::settings_on_sign_out);
+    resets().run_account_cleanups(ended, false);
+  }
+  std::error_code ec;
+  std::filesystem::remove(note_path, ec);
 }
 
 id::SignInRecord::CancelResult SignIn::cancel_sign_in() {
@@ -524,25 +741,42 @@ id::SignInRecord::CancelResult SignIn::cancel_sign_in() {
 }
 
 void SignIn::sign_out() {
-  std::optional<std::string> ended;
+  const std::optional<SessionKey> held = session_if_signed_in();
+  if (held) resets().signed_out("user");
+  std::optional<std::string> ended = held ? std::optional(held->account) : std::nullopt;
+  if (!ended) {
+    std::lock_guard lock(record_mu_);
+    if (record_.saved()) ended = record_.saved()->account_id;
+  }
+  if (ended) {
+    resets().run_account_cleanups(*ended, true);
+    note_ended_sign_in(options_.identity_folder, *ended);
+  }
+  resets().run(AccountReset::settings_on_sign_out);
+  end_provider_session();
+  stage_log_write("sign-in", "signed out");
+  for (const auto reset : {AccountReset::approved_session_changed, AccountReset::session_store_update,
+                           AccountReset::forget_account_view, AccountReset::forget_account_picture}) {
+    resets().run(reset);
+  }
+  notify();
+}
+
+void SignIn::end_provider_session() {
   std::optional<Credential> saved;
   {
     std::lock_guard end_lock(session_end_mu_);
     {
       std::lock_guard lock(identity_mu_);
-      ended = identity_.account;
-      identity_ = IdentitySession{};
+      if (hosted_) (void)hosted_->step(id::ForgetSession{false});
+      renewal_done_.notify_all();
     }
     std::lock_guard lock(record_mu_);
     saved = record_.clear_sign_in();
   }
-  if (!ended && saved) ended = saved->account_id;
   if (saved) {
     if (auto client = http()) (void)id::remove_provider_session(options_.config, **client, *saved);
   }
-  if (ended) note_ended_sign_in(options_.identity_folder, *ended);
-  stage_log_write("sign-in", "signed out");
-  notify();
 }
 
 // ---- the context
@@ -578,6 +812,31 @@ base::Result<SessionKey> require_session() {
 std::optional<SessionKey> session_if_signed_in() {
   auto sign_in = sign_in_context();
   return sign_in ? sign_in->session_if_signed_in() : std::nullopt;
+}
+
+base::Result<std::string> require_login_binding() {
+  auto sign_in = sign_in_context();
+  if (!sign_in) return std::unexpected(not_set_up());
+  return sign_in->require_login_binding();
+}
+
+base::Result<AccessToken> session_refresh(bool force) {
+  auto sign_in = sign_in_context();
+  if (!sign_in) return std::unexpected(not_set_up());
+  return sign_in->session_refresh(force);
+}
+
+std::optional<std::string> signed_in_email() {
+  auto sign_in = sign_in_context();
+  return sign_in ? sign_in->signed_in_email() : std::nullopt;
+}
+
+std::optional<std::filesystem::path> identity_folder() {
+  auto folders = os::known_folders_from_environment();
+  if (!folders) return std::nullopt;
+  auto app_folder = os::app_data_folder(folders->roaming_app_data, context::kAppIdentifier);
+  if (!app_folder) return std::nullopt;
+  return *app_folder / "identity";
 }
 
 base::Result<AccessToken> fresh_access_token() {

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
+#include "base/atomic_file.h"
 #include "base/base64.h"
 #include "hub/platform/stage_log/stage_log.h"
 #include "os/protect/protected_store.h"
@@ -22,6 +24,14 @@ using testing::FakeResponse;
 constexpr std::string_view kAccount = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr std::int64_t kNow = 1'800'000'000;
 
+// A provider session token as the provider makes one: its claims name the session.
+std::string session_jwt(std::string_view session_id) {
+  const auto part = [](const std::string& text) {
+    return base::base64_encode(text, base::Base64Alphabet::url_safe, false);
+  };
+  return part(R"({"alg":"RS256"})") + "." + part(json{{"sid", session_id}}.dump()) + ".sig-secret";
+}
+
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -34,6 +44,37 @@ std::string form_value(const std::string& body, const std::string& name) {
   const auto start = at + name.size() + 1;
   return body.substr(start, body.find('&', start) - start);
 }
+
+// Records, in order, every reset that sign-in asks the other areas for.
+class RecordingResets {
+ public:
+  RecordingResets() {
+    const std::pair<AccountReset, const char*> names[] = {
+        {AccountReset::settings_on_sign_out, "settings"},
+        {AccountReset::session_store_update, "session store"},
+        {AccountReset::forget_account_view, "account view"},
+        {AccountReset::forget_account_picture, "picture"},
+        {AccountReset::approved_session_changed, "approved session"}};
+    for (const auto& [reset, name] : names) resets.add(reset, [this, name] { record(name); });
+    resets.add_account_cleanup([this](std::string_view account, bool signing_out) {
+      record("cleanup " + std::string(account) + (signing_out ? " sign-out" : " account change"));
+    });
+    resets.add_signed_out([this](std::string_view reason) { record("signed_out " + std::string(reason)); });
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mu_);
+    return std::exchange(calls_, {});
+  }
+  AccountResets resets;
+
+ private:
+  void record(std::string call) {
+    std::lock_guard lock(mu_);
+    calls_.push_back(std::move(call));
+  }
+  std::mutex mu_;
+  std::vector<std::string> calls_;
+};
 
 // A fake identity provider and account service on loopback TLS, and a hub sign-in over a
 // temporary identity folder that can be opened again as after a restart.
@@ -56,6 +97,7 @@ class SignInRoundTrip : public ::testing::Test {
     options.protect = std::shared_ptr<os::ProtectedStore>(os::make_user_protected_store(home.data() / "key" / "k"));
     options.transport.extra_ca_pem = cloud.certificate_pem();
     options.now = [] { return kNow; };
+    options.resets = &recorded.resets;
     options.changed = [this](const json& status) {
       std::lock_guard lock(mu);
       events.push_back(status);
@@ -88,11 +130,11 @@ class SignInRoundTrip : public ::testing::Test {
                    "client-token-secret-2");
     });
     cloud.route("POST", "/v1/client/sessions/sess_1/tokens",
-                [this](const FakeRequest&) { return reply(json{{"jwt", "jwt-secret-token"}}); });
+                [this](const FakeRequest&) { return reply(json{{"jwt", session_jwt("sess_1")}}); });
     cloud.route("POST", "/v1/client/sessions/sess_1/remove",
                 [this](const FakeRequest&) { return reply(json{{"response", json::object()}}); });
     cloud.route("GET", "/functions/v1/account/session", [this](const FakeRequest& request) {
-      if (request.header("Authorization") != "Bearer jwt-secret-token") return FakeResponse{401, {}, "{}"};
+      if (request.header("Authorization") != "Bearer " + session_jwt("sess_1")) return FakeResponse{401, {}, "{}"};
       return reply(json{{"version", 1},
                         {"subject", kAccount},
                         {"credential",
@@ -122,12 +164,18 @@ class SignInRoundTrip : public ::testing::Test {
     return read_text(*stage_log_path());
   }
 
+  std::filesystem::path refresh_item() const {
+    return options.identity_folder / "clerk-ai.zuvo.hub.zuvo-id-account-refresh.windows.bin";
+  }
+
   testing::TempHome home;
+  RecordingResets recorded;
   FakeCloud cloud{testing::FakeCloudOptions{.tls = true}};
   SignInOptions options;
   os::RecordingUrlOpener opener;
   std::mutex mu;
   std::string state;
+  std::string binding;
   std::vector<json> events;
 };
 
@@ -158,6 +206,12 @@ TEST_F(SignInRoundTrip, SignedInSessionSurvivesARestartAndSignOutClearsIt) {
     const auto token = sign_in->fresh_access_token();
     ASSERT_TRUE(token.has_value());
     EXPECT_EQ(token->expires_at, kNow + 600);
+    EXPECT_EQ(token->token, session_jwt("sess_1"));
+    EXPECT_EQ(sign_in->signed_in_email(), "ada@example.com");
+    // The hosted session keeps the sign-in in its own protected item.
+    EXPECT_TRUE(std::filesystem::exists(refresh_item()));
+    binding = sign_in->require_login_binding().value();
+    EXPECT_EQ(recorded.take(), std::vector<std::string>{"session store"});
   }
 
   // A new hub over the same files.
@@ -166,10 +220,23 @@ TEST_F(SignInRoundTrip, SignedInSessionSurvivesARestartAndSignOutClearsIt) {
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->account, kAccount);
   EXPECT_EQ(restarted->sign_in_status()["email"], "ada@example.com");
+  // The login binding survives the restart; the token is renewed on first use.
+  EXPECT_EQ(restarted->require_login_binding().value(), binding);
+  const auto renewed = restarted->fresh_access_token();
+  ASSERT_TRUE(renewed.has_value());
+  EXPECT_EQ(renewed->expires_at, kNow + 600);
+  EXPECT_EQ(restarted->require_session()->account, kAccount);
   // A second sign-in while signed in is refused.
   EXPECT_EQ(start(*restarted).error().code, "signed_in");
 
   restarted->sign_out();
+  EXPECT_EQ(recorded.take(), (std::vector<std::string>{"signed_out user", "cleanup " + std::string(kAccount) + " sign-out",
+                                                       "settings", "approved session", "session store",
+                                                       "account view", "picture"}));
+  EXPECT_FALSE(std::filesystem::exists(refresh_item()));
+  EXPECT_EQ(restarted->require_login_binding().error().message, "nobody is signed in");
+  EXPECT_EQ(restarted->signed_in_email(), std::nullopt);
+  EXPECT_EQ(restarted->fresh_access_token().error().code, "not_signed_in");
   EXPECT_EQ(restarted->current_session().kind, SessionLookupKind::nobody);
   EXPECT_EQ(restarted->sign_in_status()["signedIn"], false);
   EXPECT_EQ(read_text(options.identity_folder / kEndedSignInFile), kAccount);
@@ -183,7 +250,7 @@ TEST_F(SignInRoundTrip, SignedInSessionSurvivesARestartAndSignOutClearsIt) {
   // Nothing secret reached the log.
   const std::string log = stage_log_text();
   EXPECT_NE(log.find("sign-in store"), std::string::npos);
-  for (std::string_view secret : {std::string_view("secret"), std::string_view(state), std::string_view("jwt-")}) {
+  for (std::string_view secret : {std::string_view("secret"), std::string_view(state), std::string_view("sig-secret")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
   }
 }
@@ -231,7 +298,57 @@ TEST_F(SignInRoundTrip, EndedProviderSessionSignsOutLocally) {
   EXPECT_EQ(sign_in->current_session().kind, SessionLookupKind::nobody);
   EXPECT_EQ(events.back()["signedIn"], false);
   EXPECT_EQ(read_text(options.identity_folder / kEndedSignInFile), kAccount);
+  EXPECT_EQ(recorded.take(), (std::vector<std::string>{"session store", "signed_out session_expired", "settings",
+                                                       "session store", "account view", "picture",
+                                                       "approved session"}));
+  EXPECT_FALSE(std::filesystem::exists(refresh_item()));
   EXPECT_EQ(SignIn::open(options)->current_session().kind, SessionLookupKind::nobody);
+
+  // Another account signs in next: the ended account's data leaves this PC, and the note goes.
+  auto next = SignIn::open(options);
+  cloud.route("POST", "/v1/client/sessions/sess_1/tokens",
+              [this](const FakeRequest&) { return reply(json{{"jwt", session_jwt("sess_1")}}); });
+  base::write_file_atomically(options.identity_folder / kEndedSignInFile, " 11111111-2222-4333-8444-555555555555\n");
+  ASSERT_TRUE(start(*next).has_value());
+  ASSERT_TRUE(next->complete_sign_in(callback()).has_value());
+  EXPECT_EQ(recorded.take(), (std::vector<std::string>{"settings",
+                                                       "cleanup 11111111-2222-4333-8444-555555555555 account change",
+                                                       "session store"}));
+  EXPECT_FALSE(std::filesystem::exists(options.identity_folder / kEndedSignInFile));
+  EXPECT_NE(stage_log_text().find("another account signed in"), std::string::npos);
+}
+
+TEST_F(SignInRoundTrip, TheSameAccountAgainCleansNothing) {
+  std::filesystem::create_directories(options.identity_folder);
+  base::write_file_atomically(options.identity_folder / kEndedSignInFile, std::string(kAccount));
+  auto sign_in = SignIn::open(options);
+  ASSERT_TRUE(start(*sign_in).has_value());
+  ASSERT_TRUE(sign_in->complete_sign_in(callback()).has_value());
+  EXPECT_EQ(recorded.take(), std::vector<std::string>{"session store"});
+  EXPECT_FALSE(std::filesystem::exists(options.identity_folder / kEndedSignInFile));
+}
+
+TEST_F(SignInRoundTrip, UnreadableSavedSignInRenewsOnceThenAnswersStorage) {
+  {
+    auto sign_in = SignIn::open(options);
+    ASSERT_TRUE(start(*sign_in).has_value());
+    ASSERT_TRUE(sign_in->complete_sign_in(callback()).has_value());
+  }
+  // The sealed "session" file no longer opens.
+  const auto session_file = desktop::identity::store_file_path(
+      desktop::identity::SignInStore{options.identity_folder, options.config.key_digest, nullptr}, "session");
+  ASSERT_TRUE(base::write_file_atomically(session_file, "damaged"));
+  auto sign_in = SignIn::open(options);
+  EXPECT_EQ(sign_in->current_session().kind, SessionLookupKind::unreadable);
+  const json status = sign_in->sign_in_status();
+  EXPECT_EQ(status["signedIn"], true);
+  EXPECT_EQ(status["email"], nullptr);
+  EXPECT_EQ(status["signedInWith"], "Signed in");
+  const auto required = sign_in->require_session();
+  ASSERT_FALSE(required.has_value());
+  EXPECT_EQ(required.error().code, "storage");
+  EXPECT_EQ(required.error().message, "the saved sign-in cannot be read right now");
+  EXPECT_EQ(sign_in->require_login_binding().error().code, "storage");
 }
 
 TEST(SignInContext, WithoutSetUpNobodyIsSignedIn) {
