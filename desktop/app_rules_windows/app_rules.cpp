@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/uuid.h"
 #include "core/profiles/targets.h"
 #include "core/settings/settings_text.h"
 #include "desktop/app_rules_windows/app_identity.h"
@@ -122,13 +121,6 @@ std::vector<AppRule> read_app_rules(const json& projection) {
 std::string collection_epoch(const json& projection) {
   const json* epoch = member(projection, "collection_epoch");
   return epoch && epoch->is_string() ? epoch->get<std::string>() : "1";
-}
-
-bool is_style_id(std::string_view text) {
-  if (!text.starts_with("style:")) return false;
-  const auto uuid_text = text.substr(6);
-  auto uuid = base::Uuid::parse(uuid_text);
-  return uuid && uuid->to_string() == uuid_text;
 }
 
 json build_app_rule_delete(std::string_view epoch, const AppRule& rule) {

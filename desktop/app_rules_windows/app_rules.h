@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/styles/style_record.h"
+
 namespace zuvo::desktop::app_rules_windows {
 
 struct AppRule {
@@ -47,7 +49,6 @@ AppRuleSave build_app_rule_save(std::string_view collection_epoch, const std::op
 // The lane command that deletes the rule's entity (a tombstone).
 nlohmann::json build_app_rule_delete(std::string_view collection_epoch, const AppRule& rule);
 
-// "style:" followed by a lower-case UUID text.
-bool is_style_id(std::string_view text);
+using styles::is_style_id;
 
 }  // namespace zuvo::desktop::app_rules_windows

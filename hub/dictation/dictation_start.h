@@ -1,5 +1,6 @@
 #pragma once
-// The dictation area as start-up sees it. Not built yet: starting it starts nothing.
+// The dictation area as start-up sees it. Starting it starts the per-app rules; the rest is not
+// built yet.
 
 #include <cstdint>
 #include <functional>

@@ -7,45 +7,17 @@
 #include "core/settings/settings_text.h"
 #include "desktop/app_rules_windows/app_identity.h"
 #include "desktop/app_rules_windows/app_rule_fields.h"
+#include "desktop/styles/style_commands.h"
+#include "hub/platform/stage_log/stage_log.h"
 #include "hub/dictation/app_rules/running_apps.h"
 
 namespace zuvo::hub::dictation::app_rules {
 namespace {
 
 namespace arw = desktop::app_rules_windows;
+namespace st = desktop::styles;
 using nlohmann::json;
 using ordered = nlohmann::ordered_json;
-
-const json* member(const json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> field_text(const json& fields, std::string_view id) {
-  const json* state = member(fields, id);
-  if (!state || !state->is_object() || state->value("state", "") != "value") return std::nullopt;
-  const json* value = member(*state, "value");
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-// The live styles of a "styles" projection, in entity order.
-std::vector<StyleEntry> read_styles(const json& projection) {
-  std::vector<StyleEntry> out;
-  const json* entities = member(projection, "entities");
-  if (!entities || !entities->is_array()) return out;
-  for (const auto& e : *entities) {
-    const json* id = member(e, "entity");
-    const json* fields = member(e, "fields");
-    const json* tombstone = member(e, "tombstone");
-    if (!id || !id->is_string() || !fields || !tombstone || *tombstone != json(false)) continue;
-    out.push_back(StyleEntry{id->get<std::string>(), field_text(*fields, "name").value_or(""),
-                             field_text(*fields, "instructions").value_or(""), true, field_text(*fields, "tone")});
-  }
-  std::ranges::stable_sort(out, {}, &StyleEntry::id);
-  return out;
-}
 
 // The detected kind of app of a key; every app is "general" until the app profiles catalogue
 // lands.
@@ -59,6 +31,7 @@ CommandError invalid(bool rule_changed) {
 }  // namespace
 
 std::string new_app_rule_id() { return "app:" + base::Uuid::v4().to_string(); }
+std::string new_style_id() { return "style:" + base::Uuid::v4().to_string(); }
 
 std::string app_rules_view_json(const AppRulesView& view) {
   ordered out;
@@ -87,7 +60,8 @@ std::string app_rules_view_json(const AppRulesView& view) {
                                     {"tone", s.tone ? ordered(*s.tone) : ordered(nullptr)}});
   }
   out["nextStyle"] = view.next_style ? ordered(*view.next_style) : ordered(nullptr);
-  return out.dump();
+  // Names come from other processes and other devices: never fail on a bad UTF-8 sequence.
+  return out.dump(-1, ' ', false, ordered::error_handler_t::replace);
 }
 
 std::expected<json, CommandError> AppRules::project_collection(std::string_view collection) {
@@ -138,7 +112,9 @@ AppRulesView AppRules::view() {
   }
   std::ranges::stable_sort(view.apps, {}, [](const AppEntry& a) { return core::settings::unicode_lower(a.name); });
 
-  if (auto styles = project_collection("styles")) view.styles = read_styles(*styles);
+  if (auto styles = project_collection("styles")) {
+    for (const auto& style : st::read_styles(*styles)) view.styles.push_back(st::rules_view_style_entry(style));
+  }
   {
     std::lock_guard lock(next_style_mutex_);
     view.next_style = next_style_;
@@ -150,14 +126,24 @@ std::expected<AppRulesView, CommandError> AppRules::save(std::string_view app,
                                                          const std::map<std::string, std::string>& values) {
   auto rules = project_collection("rules");
   if (!rules) return std::unexpected(std::move(rules.error()));
-  const auto epoch = arw::collection_epoch(*rules);
-  const auto existing = find_app_rule(*rules, app);
-  auto answer = arw::build_app_rule_save(epoch, existing, app, values, new_app_rule_id());
-  if (const auto* bad = std::get_if<arw::InvalidRule>(&answer)) return std::unexpected(invalid(bad->rule_changed));
-  if (const auto* command = std::get_if<json>(&answer)) {
-    if (auto sent = send("rules", *command); !sent) return std::unexpected(std::move(sent.error()));
-  }
+  auto saved = save_rule(arw::collection_epoch(*rules), find_app_rule(*rules, app), app, values, new_app_rule_id());
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  wake();
   return view();
+}
+
+std::expected<void, CommandError> AppRules::save_rule(std::string_view epoch, const std::optional<AppRule>& existing,
+                                                      std::string_view app,
+                                                      const std::map<std::string, std::string>& values,
+                                                      std::string_view new_entity) {
+  auto answer = arw::build_app_rule_save(epoch, existing, app, values, new_entity);
+  if (const auto* bad = std::get_if<arw::InvalidRule>(&answer)) return std::unexpected(invalid(bad->rule_changed));
+  if (const auto* command = std::get_if<json>(&answer)) return send("rules", *command);
+  return {};
+}
+
+void AppRules::wake() {
+  if (wake_) wake_();
 }
 
 std::expected<AppRulesView, CommandError> AppRules::delete_rule(std::string_view app) {
@@ -167,6 +153,73 @@ std::expected<AppRulesView, CommandError> AppRules::delete_rule(std::string_view
     auto sent = send("rules", arw::build_app_rule_delete(arw::collection_epoch(*rules), *rule));
     if (!sent) return std::unexpected(std::move(sent.error()));
   }
+  wake();
+  return view();
+}
+
+std::expected<AppRulesView, CommandError> AppRules::tone(std::string_view app, std::optional<std::string_view> tone) {
+  if (tone && !st::is_tone(*tone)) return std::unexpected(CommandError{"invalid_request", std::string(kNotATone)});
+  if (!arw::app_key_from_path(app)) return std::unexpected(CommandError{"invalid_request", std::string(kNotAnApp)});
+  auto rules = project_collection("rules");
+  if (!rules) return std::unexpected(std::move(rules.error()));
+  auto styles_projection = project_collection("styles");
+  if (!styles_projection) return std::unexpected(std::move(styles_projection.error()));
+  const auto styles = st::read_styles(*styles_projection);
+  const auto rule = find_app_rule(*rules, app);
+  const st::StyleRecord* pointed = nullptr;
+  std::optional<std::string_view> rule_entity;
+  if (rule) {
+    rule_entity = rule->entity;
+    if (auto it = rule->values.find(std::string(arw::kStyleId)); it != rule->values.end()) {
+      pointed = st::find_style(styles, it->second);
+    }
+  }
+  const auto display_name = arw::app_display_name(app, std::nullopt);
+  const auto change = st::style_tone_change(arw::collection_epoch(*styles_projection), tone, pointed, rule_entity,
+                                            *rules, styles, display_name, new_style_id());
+  if (change) {
+    if (auto sent = send("styles", change->command); !sent) return std::unexpected(std::move(sent.error()));
+    if (change->point_rule) {
+      auto values = rule ? rule->values : std::map<std::string, std::string>{};
+      values[std::string(arw::kStyleId)] = change->style_id;
+      auto saved = save_rule(arw::collection_epoch(*rules), rule, app, values, new_app_rule_id());
+      if (!saved) return std::unexpected(std::move(saved.error()));
+    }
+  }
+  wake();
+  return view();
+}
+
+std::expected<AppRulesView, CommandError> AppRules::remove_style(std::string_view app) {
+  auto rules = project_collection("rules");
+  if (!rules) return std::unexpected(std::move(rules.error()));
+  const auto rule = find_app_rule(*rules, app);
+  if (!rule) return view();
+  auto styles_projection = project_collection("styles");
+  if (!styles_projection) return std::unexpected(std::move(styles_projection.error()));
+  const auto styles = st::read_styles(*styles_projection);
+  const auto display_name = arw::app_display_name(rule->identity, std::nullopt);
+
+  std::optional<st::StyleRecord> own;
+  if (auto it = rule->values.find(std::string(arw::kStyleId)); it != rule->values.end()) {
+    own = st::app_own_style(it->second, rule->entity, display_name, *rules, styles);
+  }
+  auto values = rule->values;
+  for (auto id : {arw::kCleanupLevel, arw::kStyleId, arw::kAutoSubmit}) values.erase(std::string(id));
+  const auto epoch = arw::collection_epoch(*rules);
+  if (!values.empty() || rule->has_unknown_fields) {
+    if (auto saved = save_rule(epoch, rule, app, values, ""); !saved) return std::unexpected(std::move(saved.error()));
+  } else if (auto sent = send("rules", arw::build_app_rule_delete(epoch, *rule)); !sent) {
+    return std::unexpected(std::move(sent.error()));
+  }
+  if (own) {
+    auto sent = send("styles", st::style_delete_builder(arw::collection_epoch(*styles_projection), *own));
+    if (!sent) return std::unexpected(std::move(sent.error()));
+    // A deleted style is never the next style.
+    std::lock_guard lock(next_style_mutex_);
+    if (next_style_ == own->id) next_style_.reset();
+  }
+  wake();
   return view();
 }
 
@@ -199,9 +252,14 @@ std::expected<bool, CommandError> AppRules::refresh() {
   if (!rules) return std::unexpected(std::move(rules.error()));
   auto styles = project_collection("styles");
   if (!styles) return std::unexpected(std::move(styles.error()));
-  std::lock_guard lock(cache_mutex_);
-  const bool changed = !cache_ || cache_->rules != *rules || cache_->styles != *styles;
-  cache_ = Cache{std::move(*rules), std::move(*styles)};
+  const auto count = arw::read_app_rules(*rules).size();
+  bool changed = false;
+  {
+    std::lock_guard lock(cache_mutex_);
+    changed = !cache_ || cache_->rules != *rules || cache_->styles != *styles;
+    cache_ = Cache{std::move(*rules), std::move(*styles)};
+  }
+  platform::stage_log_write("app rules", "read: " + std::to_string(count) + " app rule(s)");
   return changed;
 }
 

@@ -5,6 +5,7 @@
 // cache each sit behind their own lock, never held together nor while calling out.
 
 #include <expected>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "desktop/app_rules_windows/app_rules.h"
 #include "desktop/app_rules_windows/app_settings.h"
+#include "desktop/styles/style_record.h"
 #include "hub/dictation/app_rules/account_lanes.h"
 #include "hub/lib/command_routing.h"
 #include "os/desktop/windows.h"
@@ -29,12 +31,7 @@ struct AppEntry {
   std::string exe, name, kind;
   friend bool operator==(const AppEntry&, const AppEntry&) = default;
 };
-struct StyleEntry {
-  std::string id, name, instructions;
-  bool supported = true;
-  std::optional<std::string> tone;
-  friend bool operator==(const StyleEntry&, const StyleEntry&) = default;
-};
+using StyleEntry = desktop::styles::StyleViewEntry;
 
 struct AppRulesView {
   bool loaded = false;
@@ -51,10 +48,15 @@ std::string app_rules_view_json(const AppRulesView& view);
 // "not a valid app rule" / "the rule changed; read it again".
 inline constexpr std::string_view kInvalidRule = "not a valid app rule";
 inline constexpr std::string_view kRuleChanged = "the rule changed; read it again";
+inline constexpr std::string_view kNotATone = "not a tone";
+inline constexpr std::string_view kNotAnApp = "not an app";
 
 class AppRules {
  public:
-  AppRules(AccountLanes& lanes, os::Windows& windows) : lanes_(lanes), windows_(windows) {}
+  // `wake` is called after every command that may have changed a rule or a style (the refresh
+  // worker's wake); it must not call back into this object.
+  AppRules(AccountLanes& lanes, os::Windows& windows, std::function<void()> wake = {})
+      : lanes_(lanes), windows_(windows), wake_(std::move(wake)) {}
 
   // Never fails: a failed read shows as "loaded" false with no rules (or no styles).
   AppRulesView view();
@@ -62,6 +64,12 @@ class AppRules {
   std::expected<AppRulesView, CommandError> save(std::string_view app, const std::map<std::string, std::string>& values);
   // Deletes the app's rule if it has one (no rule or no app key is no error); then the view.
   std::expected<AppRulesView, CommandError> delete_rule(std::string_view app);
+  // Gives the app its own writing style with the tone (none: the own style's tone is cleared);
+  // the style is written before the rule. Fails with "not a tone" / "not an app" first.
+  std::expected<AppRulesView, CommandError> tone(std::string_view app, std::optional<std::string_view> tone);
+  // Takes style, cleanup level and Return key off the app's rule (the rule before the style) and
+  // deletes the app's own style; an app without a rule answers the view at once.
+  std::expected<AppRulesView, CommandError> remove_style(std::string_view app);
 
   // The lane's projection of a collection ("rules", "styles"), or the lane's error unchanged.
   std::expected<nlohmann::json, CommandError> project_collection(std::string_view collection);
@@ -80,9 +88,15 @@ class AppRules {
 
  private:
   std::expected<void, CommandError> send(std::string_view lane, const nlohmann::json& command);
+  // Builds the rule's lane command and sends it on "rules"; an invalid rule answers its error.
+  std::expected<void, CommandError> save_rule(std::string_view epoch, const std::optional<AppRule>& existing,
+                                              std::string_view app, const std::map<std::string, std::string>& values,
+                                              std::string_view new_entity);
+  void wake();
 
   AccountLanes& lanes_;
   os::Windows& windows_;
+  std::function<void()> wake_;
 
   std::mutex next_style_mutex_;
   std::optional<std::string> next_style_;
@@ -96,5 +110,7 @@ class AppRules {
 
 // "app:" followed by a fresh lower-case version-4 UUID.
 std::string new_app_rule_id();
+// "style:" followed by a fresh lower-case version-4 UUID.
+std::string new_style_id();
 
 }  // namespace zuvo::hub::dictation::app_rules

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "desktop/styles/style_record.h"
+#include "hub/dictation/app_rules/memory_lanes.h"
 #include "hub/dictation/app_rules/running_apps.h"
 #include "os/desktop/scripted_windows.h"
 
@@ -10,41 +12,6 @@ namespace zuvo::hub::dictation::app_rules {
 namespace {
 
 using nlohmann::json;
-
-// The account store's lanes over entities in memory: projections, and mutate_batch applied as the
-// store would (create, update with value/inherit, delete as a tombstone).
-class MemoryLanes final : public AccountLanes {
- public:
-  std::expected<json, CommandError> lane_request(std::string_view lane, const json& command) override {
-    requests.push_back(command);
-    if (failing == lane) return std::unexpected(CommandError{"storage", "the account store is locked"});
-    auto& store = stores[std::string(lane)];
-    if (command["command"] == "project") {
-      json entities = json::array();
-      for (const auto& [id, e] : store) entities.push_back(e);
-      return json{{"collection_epoch", "5"}, {"entities", entities}};
-    }
-    for (const auto& edit : command["edits"]) {
-      const auto& m = edit["mutation"];
-      const std::string id = m["entity"];
-      json& e = store[id];
-      if (m["kind"] == "create") e = {{"entity", id}, {"generation", "1"}, {"tombstone", false}, {"fields", json::object()}};
-      e["generation"] = std::to_string(std::stoull(e["generation"].get<std::string>()) + (m["kind"] == "create" ? 0 : 1));
-      if (m["kind"] == "delete") e["tombstone"] = true;
-      for (const auto& change : m["fields"]) {
-        if (change["value"]["state"] == "inherit") e["fields"].erase(change["id"].get<std::string>());
-        else e["fields"][change["id"].get<std::string>()] = change["value"];
-      }
-    }
-    return json::object();
-  }
-  bool account_store_open() override { return open; }
-
-  std::map<std::string, std::map<std::string, json>> stores;
-  std::vector<json> requests;
-  std::string failing;
-  bool open = true;
-};
 
 class AppRulesTest : public ::testing::Test {
  protected:
@@ -70,7 +37,8 @@ class AppRulesTest : public ::testing::Test {
 
   os::ScriptedWindows windows;
   MemoryLanes lanes;
-  AppRules rules{lanes, windows};
+  int wakes = 0;
+  AppRules rules{lanes, windows, [this] { ++wakes; }};
   os::WindowId word = os::kNoWindow;
 };
 
@@ -200,6 +168,130 @@ TEST_F(AppRulesTest, TheNextStyleServesOneTakeOnly) {
   EXPECT_EQ(rules.take_app_settings("winword.exe").style_id, "style:next");
   EXPECT_EQ(rules.take_app_settings("winword.exe").style_id, std::nullopt);
   EXPECT_EQ(rules.view().next_style, std::nullopt);
+}
+
+json& stored(MemoryLanes& lanes, std::string_view lane, const std::string& id) { return lanes.stores[std::string(lane)][id]; }
+
+TEST_F(AppRulesTest, ToneMakesTheAppsOwnStyleAndPointsTheRuleToIt) {
+  auto view = rules.tone(R"(C:\Office\WINWORD.EXE)", "formal");
+  ASSERT_TRUE(view) << view.error().message;
+  ASSERT_EQ(view->styles.size(), 1u);
+  const auto own = view->styles[0];
+  EXPECT_TRUE(desktop::styles::is_style_id(own.id));
+  EXPECT_EQ(own, (StyleEntry{own.id, "Microsoft Word", "", true, "formal"}));
+  ASSERT_EQ(view->rules.size(), 1u);
+  EXPECT_EQ(view->rules[0].values, (std::map<std::string, std::string>{{"styleId", own.id}}));
+  EXPECT_EQ(wakes, 1);
+
+  // Changing the tone changes that style; the same tone again writes nothing.
+  ASSERT_TRUE(rules.tone("winword.exe", "excited"));
+  EXPECT_EQ(stored(lanes, "styles", own.id)["fields"]["tone"]["value"], "excited");
+  const auto sent = lanes.requests.size();
+  ASSERT_TRUE(rules.tone("winword.exe", "excited"));
+  for (auto i = sent; i < lanes.requests.size(); ++i) EXPECT_EQ(lanes.requests[i]["command"], "project");
+  EXPECT_EQ(lanes.stores["styles"].size(), 1u);
+}
+
+TEST_F(AppRulesTest, ToneLeavesAStyleSharedWithAnotherAppAlone) {
+  auto shared = rules.tone("winword.exe", "casual");
+  ASSERT_TRUE(shared);
+  const auto shared_id = shared->styles[0].id;
+  // Another app's rule keeps the other values and now names Word's style too.
+  ASSERT_TRUE(rules.save("acme.exe", {{"styleId", shared_id}, {"language", "de"}}));
+  auto view = rules.tone("acme.exe", "formal");
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->styles.size(), 2u);
+  EXPECT_EQ(stored(lanes, "styles", shared_id)["fields"]["tone"]["value"], "casual");
+  const auto& acme = view->rules[0];
+  ASSERT_EQ(acme.identity, "acme.exe");
+  EXPECT_EQ(acme.values.at("language"), "de");
+  EXPECT_NE(acme.values.at("styleId"), shared_id);
+  EXPECT_EQ(stored(lanes, "styles", acme.values.at("styleId"))["fields"]["name"]["value"], "acme");
+}
+
+TEST_F(AppRulesTest, ToneErrorsComeBeforeAnyRead) {
+  EXPECT_EQ(rules.tone("winword.exe", "Formal").error().message, "not a tone");
+  EXPECT_EQ(rules.tone("", "formal").error().message, "not an app");
+  EXPECT_TRUE(lanes.requests.empty());
+  // No tone and no own style: nothing written, the view answers.
+  ASSERT_TRUE(rules.tone("winword.exe", std::nullopt));
+  EXPECT_TRUE(lanes.stores["styles"].empty());
+  // A failing rule write after the style was written: the style stays, the error answers.
+  // Word's rule, holding no style yet:
+  lanes.stores["rules"]["app:x"] = {{"entity", "app:x"}, {"generation", "1"}, {"tombstone", false},
+                                    {"fields", {{"selector", {{"state", "value"}, {"value", {{"kind", "platform_app"},
+                                        {"version", 1}, {"platform", "windows"}, {"identity", "winword.exe"},
+                                        {"identity_strength", "basename"}}}}}}}};
+  // Another PC moved the rule on after this read: the store refuses the rule's update.
+  struct Racing final : AccountLanes {
+    MemoryLanes& inner;
+    explicit Racing(MemoryLanes& l) : inner(l) {}
+    std::expected<json, CommandError> lane_request(std::string_view lane, const json& command) override {
+      if (lane == "rules" && command["command"] == "mutate_batch") inner.stores["rules"]["app:x"]["generation"] = "9";
+      return inner.lane_request(lane, command);
+    }
+    bool account_store_open() override { return true; }
+  } racing(lanes);
+  AppRules raced(racing, windows);
+  auto failed = raced.tone("winword.exe", "neutral");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, "conflict");
+  EXPECT_EQ(lanes.stores["styles"].size(), 1u);
+}
+
+TEST_F(AppRulesTest, StyleRemovalTakesTheStyleOffAndDeletesTheOwnStyle) {
+  auto toned = rules.tone("winword.exe", "formal");
+  ASSERT_TRUE(toned);
+  const auto own = toned->styles[0].id;
+  ASSERT_TRUE(rules.save("winword.exe", {{"styleId", own}, {"cleanupLevel", "light"},
+                                         {"platform.windows.appRule.autoSubmit", "true"}, {"language", "de"}}));
+  rules.set_next_style(own);
+  auto view = rules.remove_style("winword.exe");
+  ASSERT_TRUE(view) << view.error().message;
+  ASSERT_EQ(view->rules.size(), 1u);
+  EXPECT_EQ(view->rules[0].values, (std::map<std::string, std::string>{{"language", "de"}}));
+  EXPECT_TRUE(view->styles.empty());
+  EXPECT_EQ(view->next_style, std::nullopt);
+  EXPECT_EQ(stored(lanes, "styles", own)["tombstone"], true);
+
+  // Nothing left but style fields: the rule goes too.
+  ASSERT_TRUE(rules.tone("winword.exe", "casual"));
+  ASSERT_TRUE(rules.save("winword.exe", {{"styleId", rules.view().styles[0].id}}));
+  view = rules.remove_style("winword.exe");
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->rules.empty());
+  EXPECT_TRUE(view->styles.empty());
+}
+
+TEST_F(AppRulesTest, StyleRemovalKeepsSharedStylesAndRulesWithUnknownFields) {
+  auto toned = rules.tone("winword.exe", "formal");
+  ASSERT_TRUE(toned);
+  const auto word_style = toned->styles[0].id;
+  ASSERT_TRUE(rules.save("acme.exe", {{"styleId", word_style}}));
+  // Acme's rule names Word's style: the rule goes, the style stays.
+  auto view = rules.remove_style("acme.exe");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->styles.size(), 1u);
+  ASSERT_EQ(view->rules.size(), 1u);
+  EXPECT_EQ(view->rules[0].identity, "winword.exe");
+
+  // A field from a newer build keeps the rule: an update, not a delete.
+  auto& word = stored(lanes, "rules", view->rules[0].entity);
+  word["fields"]["translateTarget"] = {{"state", "value"}, {"value", "en"}};
+  view = rules.remove_style("winword.exe");
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->rules.size(), 1u);
+  EXPECT_TRUE(view->rules[0].values.empty());
+  EXPECT_TRUE(view->rules[0].has_unknown_fields);
+  EXPECT_TRUE(view->styles.empty());
+
+  // An app without a rule: the view, without reading "styles".
+  lanes.requests.clear();
+  ASSERT_TRUE(rules.remove_style("notepad.exe"));
+  EXPECT_EQ(lanes.requests[0]["collection"], "rules");
+  EXPECT_EQ(lanes.requests[1]["collection"], "rules");  // the view's own read
+  lanes.failing = "styles";
+  EXPECT_EQ(rules.remove_style("winword.exe").error().kind, "storage");
 }
 
 }  // namespace

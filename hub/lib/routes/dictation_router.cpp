@@ -3,19 +3,29 @@
 
 #include <array>
 
+#include "hub/dictation/app_rules/app_rule_commands.h"
+#include "hub/dictation/app_rules/app_rules_service.h"
+
 namespace zuvo::hub {
 namespace {
 
 using enum CommandWay;
 
+// Before dictation start-up has set the rules up, the rule commands are not available.
+void app_rule_command(shell::App&, shell::CommandCall& call) {
+  auto* rules = dictation::app_rules::app_rules_service();
+  if (!rules) return answer_unavailable(call);
+  dictation::app_rules::run_app_rule_command(*rules, call);
+}
+
 // Dictation: 1 command answered at once, 20 argument-less tasks and 58 tasks.
 constexpr auto kDictationCommands = std::to_array<CommandEntry>({
     {"dictation_app_icon", task},
-    {"dictation_app_rules_delete", task},
-    {"dictation_app_rules_save", task},
-    {"dictation_app_rules_view", argless_task},
-    {"dictation_app_style_remove", task},
-    {"dictation_app_tone", task},
+    {"dictation_app_rules_delete", task, app_rule_command},
+    {"dictation_app_rules_save", task, app_rule_command},
+    {"dictation_app_rules_view", argless_task, app_rule_command},
+    {"dictation_app_style_remove", task, app_rule_command},
+    {"dictation_app_tone", task, app_rule_command},
     {"dictation_history_commit_deletes", argless_task},
     {"dictation_history_compare", task},
     {"dictation_history_comparisons", task},
