@@ -1,0 +1,450 @@
+#include "hub/dictation/insertion/paste.h"
+
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "base/named_thread.h"
+#include "base/utf.h"
+#include "hub/dictation/insertion/insertion_services.h"
+#include "hub/dictation/insertion/paste_apps.h"
+#include "hub/platform/stage_log/stage_log.h"
+
+namespace zuvo::hub::dictation::insertion {
+namespace {
+
+using std::chrono::milliseconds;
+
+Instant now() { return std::chrono::steady_clock::now(); }
+
+std::int64_t ms_between(Instant from, Instant to) {
+  return std::chrono::duration_cast<milliseconds>(to - from).count();
+}
+
+void log_paste(std::string_view detail) { platform::stage_log_write("paste", detail); }
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool has_control_character(std::string_view utf8) {
+  const std::u16string units = base::utf8_to_utf16_lossy(utf8);
+  return std::ranges::any_of(units, [](char16_t u) { return is_control(u); });
+}
+
+bool is_white_space(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::uint8_t keys_status(std::uint32_t taken, std::uint32_t total) {
+  if (total == 0 || taken == 0) return kKeysNone;
+  return taken == total ? kKeysAll : kKeysSome;
+}
+
+std::string bool_text(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+struct PasteService::Queue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<PasteRequest> requests;
+  bool consumer = false;
+  bool closed = false;
+  std::once_flag started;
+  std::optional<base::NamedThread> thread;
+
+  bool push(PasteRequest&& request) {
+    {
+      std::lock_guard lock(mutex);
+      if (!consumer || closed) return false;
+      requests.push_back(std::move(request));
+    }
+    changed.notify_all();  // the wake-up the system posts as WM_APP+0x51
+    return true;
+  }
+  // Waits up to `timeout` (forever when none) for a request; none when closed and empty.
+  std::optional<PasteRequest> take(std::optional<milliseconds> timeout) {
+    std::unique_lock lock(mutex);
+    auto ready = [&] { return !requests.empty() || closed; };
+    if (timeout) {
+      changed.wait_for(lock, *timeout, ready);
+    } else {
+      changed.wait(lock, ready);
+    }
+    if (requests.empty()) return std::nullopt;
+    PasteRequest request = std::move(requests.front());
+    requests.pop_front();
+    return request;
+  }
+  bool is_closed() {
+    std::lock_guard lock(mutex);
+    return closed;
+  }
+};
+
+KeyboardSnapshot wait_keys_released(os::Keyboard& keyboard, std::uint8_t chord_kind, milliseconds limit,
+                                    Instant start) {
+  const Instant until = start + std::min(limit, milliseconds(1500));
+  KeyboardSnapshot snapshot = keyboard_snapshot(keyboard);
+  while (mask_allowed_flags(snapshot.other_key, snapshot.held_modifiers, chord_kind).any() && now() < until) {
+    std::this_thread::sleep_for(std::min<Instant::duration>(milliseconds(10), until - now()));
+    snapshot = keyboard_snapshot(keyboard);
+  }
+  return snapshot;
+}
+
+PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, PasteRequest& request) {
+  const Instant t0 = now();
+  const std::uint64_t g = request.take;
+  auto& keyboard = services.desktop.keyboard;
+
+  // 1. The user's keys come up first.
+  const KeyboardSnapshot held_snapshot = wait_keys_released(keyboard, kChordCtrlV, milliseconds(1500), t0);
+
+  // 2. Let the previous transaction finish while waiting can help.
+  while (state.transaction) {
+    if (completion_step(services, state)) break;
+    const ClipboardRestoreState& policy = state.restore;
+    if (!policy.transaction || policy.restore_issued ||
+        (policy.dispatched != 0 && policy.restore_at && !policy.read_deadline)) {
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(25));
+  }
+
+  // 3. Target.
+  const os::WindowId window = services.desktop.foreground.foreground_window();
+  std::optional<PasteTarget> target;
+  if (window != services.pill_window.load()) target = foreground_window_process_path(services.desktop.windows, window);
+  const os::WindowId target_window = target ? target->window : os::kNoWindow;
+
+  // 4. Plan.
+  std::expected<PastePlan, std::string> plan = std::unexpected(std::string("no plan"));
+  if (request.prepare) plan = request.prepare(target);
+  if (!plan) {
+    log_paste(fmt::format("take=g{} not pasted: the last check said no ({})", g, plan.error()));
+    return {target, plan.error(), 0, false, kKeysNone};
+  }
+  const std::uint8_t plan_flag = plan->plan_flag;
+
+  // 5. Application rules.
+  const std::optional<std::string_view> image_name =
+      target && target->image_name ? std::optional<std::string_view>(*target->image_name) : std::nullopt;
+  const std::uint8_t chord = paste_chord_kind(image_name);
+  const bool terminal = windows_terminal_check(image_name);
+  const bool hold = needs_chord_hold(image_name);
+
+  // 6. Field watcher: the one started at take start when it fits.
+  std::optional<FieldSnapshot> snapshot;
+  {
+    std::lock_guard lock(services.field_snapshot.mutex);
+    snapshot = std::exchange(services.field_snapshot.value, std::nullopt);
+  }
+  std::optional<FieldWatcher> watcher;
+  if (snapshot && snapshot->take == g && snapshot->window == target_window && snapshot->watcher) {
+    watcher = std::move(snapshot->watcher);
+  } else if (target) {
+    snapshot.reset();
+    watcher = start_field_watcher(services, target_window);
+  }
+  snapshot.reset();
+
+  // 7. A leading space that browsers would drop is typed as a key of its own.
+  std::string text = plan->text;
+  bool split_space = false;
+  if (needs_typed_leading_space(image_name) && text.size() >= 2 && text[0] == ' ') {
+    const std::u16string units = base::utf8_to_utf16_lossy(std::string_view(text).substr(1, 4));
+    if (!units.empty() && !is_white_space(units[0])) {
+      split_space = true;
+      text.erase(0, 1);
+    }
+  }
+
+  // 8. Keys still held.
+  const DisturbingKeys disturbing =
+      mask_allowed_flags(held_snapshot.other_key, held_snapshot.held_modifiers, chord);
+  if (disturbing.any()) {
+    const std::uint8_t m = disturbing.modifiers;
+    log_paste(fmt::format("take=g{} keys still held after {} ms: shift={} ctrl={} alt={} win={} key={}", g,
+                          ms_between(t0, now()), bool_text(m & (held::kLShift | held::kRShift)),
+                          bool_text(m & (held::kLCtrl | held::kRCtrl)), bool_text(m & (held::kLAlt | held::kRAlt)),
+                          bool_text(m & (held::kLWin | held::kRWin)), bool_text(disturbing.other_key)));
+  }
+
+  const bool control = has_control_character(plan->text);
+  // 10. Open the clipboard.
+  auto session = state.clip.open_with_retries();
+  if (!session) {
+    if (control) {
+      log_paste(fmt::format(
+          "take=g{} not typed: the clipboard is busy and the words have a line break or tab (only pasted)", g));
+      return {target, "clipboardUnavailable", plan_flag, false, kKeysNone};
+    }
+    auto watch = new_typed_landing_watch(now());
+    arm_return_watch(services, g, target_window, watch);
+    const KeysSent sent = type_text(keyboard, plan->text);
+    log_paste(fmt::format("take=g{} clipboard busy: typed {} of {} keys", g, sent.taken, sent.total));
+    return {target, std::nullopt, plan_flag, false, keys_status(sent.taken, sent.total)};
+  }
+
+  // 11. Take over a transaction still open.
+  std::optional<SavedOriginal> carried = take_over_transaction(services, state);
+
+  // 12. Save and put.
+  SavedOriginal original = carried ? std::move(*carried) : state.clip.classify_and_save(*session);
+  const std::u16string put_units = base::utf8_to_utf16_lossy(text);
+  auto put = state.clip.put_text(*session, put_units);
+  session.reset();
+  if (!put) {
+    const std::string reason = put.error().message;
+    // Only a put that emptied the clipboard has something to give back.
+    if (reason == "the text was refused") {
+      if (auto again = state.clip.open_with_retries()) {
+        state.clip.restore_backup(*again, original.items);
+        again->close();
+      }
+    }
+    if (control) return {target, "clipboardUnavailable", plan_flag, false, kKeysNone};
+    auto watch = new_typed_landing_watch(now());
+    arm_return_watch(services, g, target_window, watch);
+    const KeysSent sent = type_text(keyboard, plan->text);
+    log_paste(fmt::format("take=g{} could not publish ({}): typed {} of {} keys", g, reason, sent.taken, sent.total));
+    return {target, std::nullopt, plan_flag, false, keys_status(sent.taken, sent.total)};
+  }
+  const bool delayed = *put;
+
+  // 13. Chord.
+  ClipboardTransaction tx;
+  tx.backup = std::move(original.items);
+  tx.original = original.kind;
+  tx.plan_text = base::utf8_to_utf16_lossy(plan->text);
+  tx.landing_callback = std::move(plan->landing_callback);
+  tx.opaque32 = plan->opaque32;
+  tx.opaque16 = plan->opaque16;
+  tx.take = g;
+  tx.sequence_after_put = state.clip.clipboard().sequence_number();
+  const ClipboardRestoreAnswer posted =
+      state.restore_event(RestoreEventKind::begin, static_cast<std::uint8_t>(original.kind), carried.has_value());
+  const Instant watch_created = now();
+  const bool receipt_expected = delayed && state.clip.cell().status().waiting;
+  tx.landing = new_paste_landing_watch(watch_created, receipt_expected, watcher.has_value());
+  const std::uint64_t synthetic_after_arm = arm_return_watch(services, g, target_window, tx.landing);
+
+  std::optional<KeysSent> space;
+  if (split_space) space = type_text(keyboard, " ");
+  const KeyboardSnapshot chord_snapshot = keyboard_snapshot(keyboard);
+  const std::vector<KeyEvent> keys = build_chord_keys(chord, chord_snapshot.held_modifiers, chord_snapshot.other_key);
+  state.clip.cell().set_keys_sent(now());
+  std::uint32_t taken = 0;
+  if (hold) {
+    std::size_t last_down = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!keys[i].up) last_down = i + 1;
+    }
+    const std::span<const KeyEvent> first(keys.data(), last_down);
+    taken = send_key_inputs(keyboard, first);
+    if (taken == first.size()) {
+      std::this_thread::sleep_for(milliseconds(30));
+      taken += send_key_inputs(keyboard, std::span<const KeyEvent>(keys).subspan(last_down));
+    }
+  } else {
+    taken = send_key_inputs(keyboard, keys);
+  }
+  const auto total = static_cast<std::uint32_t>(keys.size());
+  const std::uint8_t status = keys_status(taken, total);
+  const Instant keys_done = now();
+  {
+    std::lock_guard lock(services.return_watch.mutex);
+    if (services.return_watch.take == g) services.return_watch.armed_at = keys_done;
+  }
+  {
+    std::lock_guard lock(tx.landing->mutex);
+    tx.landing->deadline = keys_done + kLandingWindow;
+    if (status != kKeysAll) {
+      tx.landing->reported = kUnread;
+      tx.landing->receipt_expected = false;
+    }
+  }
+  if (status != kKeysAll) {
+    watcher.reset();
+  } else if (watcher) {
+    watcher->send_check({.watch_created = watch_created,
+                         .keys_done = keys_done,
+                         .text_units = put_units.size(),
+                         .space_split = split_space,
+                         .synthetic_input = synthetic_after_arm,
+                         .not_terminal = !terminal});
+  }
+  tx.field_watcher = std::move(watcher);
+  const ClipboardRestoreAnswer sent = status == kKeysNone
+                                          ? state.restore_event(RestoreEventKind::not_pasted)
+                                          : state.restore_event(RestoreEventKind::pasted, status == kKeysAll ? 1 : 2);
+  for (const auto* answer : {&posted, &sent}) {
+    if (answer->action == ClipboardRestoreAction::restore || answer->action == ClipboardRestoreAction::restore_final) {
+      tx.last_action = answer->action;
+      tx.last_action_mode = answer->action_mode;
+    }
+    tx.timer_pending = answer->wake.has_value();
+  }
+
+  // 14. The line.
+  std::string space_text;
+  if (space) {
+    space_text = space->taken == space->total && space->total > 0
+                     ? std::string(", space typed")
+                     : fmt::format(", space typed {} of {} keys", space->taken, space->total);
+  }
+  const std::optional<std::string>& note = posted.reason ? posted.reason : posted.note;
+  log_paste(fmt::format("take=g{} {} ({} of {} keys sent, {}{}{}{}) original={}{}", g,
+                        taken == 0 ? "not pasted" : "pasted", taken, total, chord_name(chord),
+                        terminal ? ", terminal" : "", delayed ? ", read receipt" : "", space_text,
+                        original_kind_name(tx.original), note ? fmt::format(" ({})", *note) : std::string()));
+
+  // 15. Keep the transaction open for the landing and the restore.
+  tx.stored_at = now();
+  if (status != kKeysAll && tx.landing_callback) {
+    auto callback = std::move(*tx.landing_callback);
+    tx.landing_callback.reset();
+    if (callback.call) callback.call(callback.delivery, callback.second);
+  }
+  const bool restore_pending = tx.landing_callback.has_value();
+  state.transaction.reset();
+  state.transaction = std::move(tx);
+  return {target, std::nullopt, plan_flag, restore_pending, status};
+}
+
+PasteService::PasteService(InsertionServices& services, PasteOptions options)
+    : services_(services), options_(options), queue_(std::make_unique<Queue>()) {}
+
+PasteService::~PasteService() {
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->closed = true;
+  }
+  queue_->changed.notify_all();
+  if (queue_->thread) (void)queue_->thread->join();
+}
+
+void PasteService::start_paste_thread() {
+  if (options_.start_thread) {
+    auto thread = base::NamedThread::spawn("zuvo-dictation-paste",
+                                           [this](std::stop_token stop) { run_paste_thread(stop); });
+    if (thread) {
+      std::lock_guard lock(queue_->mutex);
+      queue_->consumer = true;
+      queue_->thread.emplace(std::move(*thread));
+      return;
+    }
+  }
+  log_paste("the paste thread could not start");
+}
+
+void PasteService::run_paste_thread(std::stop_token) {
+  PasteThreadState state(services_.desktop.clipboard, options_.with_clipboard_owner);
+  auto finish_open = [&](std::optional<milliseconds> limit) -> std::optional<PasteRequest> {
+    const Instant until = now() + limit.value_or(milliseconds(0));
+    if (completion_step(services_, state)) return std::nullopt;
+    while (true) {
+      if (limit && now() >= until) return std::nullopt;
+      if (!queue_->is_closed()) {
+        if (auto next = queue_->take(milliseconds(25))) return next;
+      } else {
+        std::this_thread::sleep_for(milliseconds(25));
+      }
+      if (completion_step(services_, state)) return std::nullopt;
+    }
+  };
+  std::optional<PasteRequest> next;
+  while (true) {
+    std::optional<PasteRequest> request = next ? std::move(next) : queue_->take(std::nullopt);
+    next.reset();
+    if (!request) break;
+    PasteOutcome outcome;
+    try {
+      outcome = insert_text(services_, state, *request);
+    } catch (...) {
+      log_paste(fmt::format("take=g{} paste failed (internal error)", request->take));
+      outcome = PasteOutcome{std::nullopt, std::nullopt, 0, false, kKeysSome};
+    }
+    try {
+      complete(request->take, request->done, outcome);
+    } catch (...) {
+      log_paste(fmt::format("take=g{} the paste's end failed (internal error)", request->take));
+    }
+    next = finish_open(std::nullopt);
+    if (!state.transaction) state.clip.materialise_kept_text();
+  }
+  // Closing: give an open transaction its restore before the thread ends.
+  (void)finish_open(milliseconds(5000));
+  if (!state.transaction) state.clip.materialise_kept_text();
+}
+
+void PasteService::complete(std::uint64_t take, const PasteDone& done, const PasteOutcome& outcome) {
+  try {
+    std::optional<PendingInsertion> pending;
+    {
+      std::lock_guard lock(services_.pending.mutex);
+      if (services_.pending.value && services_.pending.value->take == take) {
+        pending = std::exchange(services_.pending.value, std::nullopt);
+      }
+    }
+    {
+      std::lock_guard lock(services_.last.mutex);
+      if (outcome.keys == kKeysAll) {
+        if (pending) {
+          services_.last.value = LastInsertion{tail_characters(pending->text, kLastInsertionTail), now(),
+                                               pending->window, services_.counters.user_input.load()};
+        } else {
+          services_.last.value.reset();
+        }
+      } else if (outcome.keys == kKeysSome) {
+        services_.last.value.reset();
+      }
+    }
+    if (outcome.keys == kKeysAll && outcome.plan_flag == 1) {
+      forget_last_insertion();
+      bool ours = false;
+      {
+        std::lock_guard lock(services_.return_watch.mutex);
+        ReturnWatch& watch = services_.return_watch;
+        if (watch.armed_at && watch.take == take && !watch.closed) {
+          watch.thread_started = true;
+          ours = true;
+        }
+      }
+      if (!ours) {
+        log_paste(fmt::format("take=g{} return not pressed: the next paste came first", take));
+      } else if (!services_.threads.spawn("zuvo-dictation-return", [this, take](std::stop_token stop) {
+                   run_return_thread(services_, take, stop);
+                 })) {
+        {
+          std::lock_guard lock(services_.return_watch.mutex);
+          if (services_.return_watch.take == take) services_.return_watch.closed = true;
+        }
+        log_paste(fmt::format("take=g{} return not pressed: its thread could not start", take));
+      }
+    }
+  } catch (...) {
+    log_paste(fmt::format("take=g{} after the paste: spacing or Return failed (internal error)", take));
+  }
+  if (done) done(outcome);
+}
+
+void PasteService::submit_paste_request(std::uint64_t take, PreparePaste prepare, PasteDone done) {
+  std::call_once(queue_->started, [this] { start_paste_thread(); });
+  PasteRequest request{std::move(prepare), std::move(done), take};
+  if (queue_->push(std::move(request))) return;
+  log_paste(fmt::format("take=g{} not pasted", take));
+  complete(take, request.done, PasteOutcome{});
+}
+
+void PasteService::forget_last_insertion() {
+  std::lock_guard lock(services_.last.mutex);
+  services_.last.value.reset();
+}
+
+}  // namespace zuvo::hub::dictation::insertion
