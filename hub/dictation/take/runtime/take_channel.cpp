@@ -62,9 +62,13 @@ bool TakeSender::send(TakeStep step) const {
 
 TakeReceiver::~TakeReceiver() {
   if (!state_) return;
-  std::lock_guard lock(state_->mu);
-  state_->receiver_alive = false;
-  state_->queue.clear();
+  // Queued steps may hold take senders, whose release takes this lock: drop them after it.
+  decltype(state_->queue) dropped;
+  {
+    std::lock_guard lock(state_->mu);
+    state_->receiver_alive = false;
+    dropped.swap(state_->queue);
+  }
 }
 
 Received TakeReceiver::receive(os::Clock& clock, std::optional<os::SteadyTime> deadline) {

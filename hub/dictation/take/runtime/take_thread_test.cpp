@@ -53,6 +53,18 @@ TEST(TakeChannel, EndsWhenTheLastSenderGoesAndDropsSendsWithoutAReceiver) {
   EXPECT_FALSE(sender.send(step::NetworkBack{}));
 }
 
+// A queued step may carry a sender of its own channel (a completion that posts back); dropping
+// the receiver must release it without taking the channel's lock twice.
+TEST(TakeChannel, DroppingTheReceiverReleasesQueuedStepsThatHoldSenders) {
+  auto channel = TakeChannel::create();
+  auto held = channel.sender;
+  std::shared_ptr<CaptureHandle> payload(nullptr, [held](CaptureHandle*) {});
+  { auto gone = std::move(held); }
+  ASSERT_TRUE(channel.sender.send(TakeSignal{TakeStart{.take_id = 1, .capture = std::move(payload), .history_spool = {}}}));
+  { auto gone = std::move(channel.receiver); }
+  EXPECT_FALSE(channel.sender.send(step::NetworkBack{}));
+}
+
 // Records what the driver asks of the other stages; a step fails when it is a NetworkChanged
 // with the reason "fail" (answered) or "throw" (thrown).
 class RecordingHandlers final : public TakeStepHandlers {
