@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "hub/dictation/insertion/synthetic_keys.h"
-
 namespace zuvo::hub::dictation::input_threads {
 
 insertion::DisturbingKeys wait_for_key_release(os::Keyboard& keyboard, os::Clock& clock, ThreadMailbox& mailbox,
                                                std::uint8_t policy, std::chrono::milliseconds maximum,
-                                               os::SteadyTime since) {
+                                               os::SteadyTime since, insertion::KeyboardSnapshot* last_keys) {
   const os::SteadyTime limit = since + std::min(maximum, std::chrono::milliseconds(1500));
   auto read = [&] {
     const insertion::KeyboardSnapshot keys = insertion::keyboard_snapshot(keyboard);
+    if (last_keys) *last_keys = keys;
     return insertion::mask_allowed_flags(keys.other_key, keys.held_modifiers, policy);
   };
   insertion::DisturbingKeys reading = read();

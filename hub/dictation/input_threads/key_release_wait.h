@@ -8,6 +8,7 @@
 
 #include "hub/dictation/input_threads/thread_mailbox.h"
 #include "hub/dictation/insertion/paste_apps.h"
+#include "hub/dictation/insertion/synthetic_keys.h"
 #include "os/clock/clock.h"
 #include "os/desktop/keyboard.h"
 
@@ -19,8 +20,11 @@ namespace zuvo::hub::dictation::input_threads {
 // while something blocks, pumps and reads again every 10 ms, for at most
 // min(maximum, 1,500 ms) from `since`. Answers the last reading: whether a
 // blocking non-modifier key is down and the mask of blocking modifiers.
+// `last_keys`, when given, receives that reading before the filter (for a
+// caller that judges it against another chord).
 insertion::DisturbingKeys wait_for_key_release(os::Keyboard& keyboard, os::Clock& clock, ThreadMailbox& mailbox,
                                                std::uint8_t policy, std::chrono::milliseconds maximum,
-                                               os::SteadyTime since);
+                                               os::SteadyTime since,
+                                               insertion::KeyboardSnapshot* last_keys = nullptr);
 
 }  // namespace zuvo::hub::dictation::input_threads

@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <condition_variable>
 #include <algorithm>
-#include <deque>
+#include <functional>
 #include <mutex>
-#include <thread>
+#include <utility>
 
-#include "base/named_thread.h"
 #include "base/utf.h"
+#include "hub/dictation/input_threads/key_release_wait.h"
+#include "hub/dictation/input_threads/paste_thread.h"
 #include "hub/dictation/insertion/insertion_services.h"
 #include "hub/dictation/insertion/paste_apps.h"
 #include "hub/platform/stage_log/stage_log.h"
@@ -48,62 +48,16 @@ std::string bool_text(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-struct PasteService::Queue {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<PasteRequest> requests;
-  bool consumer = false;
-  bool closed = false;
-  std::once_flag started;
-  std::optional<base::NamedThread> thread;
-
-  bool push(PasteRequest&& request) {
-    {
-      std::lock_guard lock(mutex);
-      if (!consumer || closed) return false;
-      requests.push_back(std::move(request));
-    }
-    changed.notify_all();  // the wake-up the system posts as WM_APP+0x51
-    return true;
-  }
-  // Waits up to `timeout` (forever when none) for a request; none when closed and empty.
-  std::optional<PasteRequest> take(std::optional<milliseconds> timeout) {
-    std::unique_lock lock(mutex);
-    auto ready = [&] { return !requests.empty() || closed; };
-    if (timeout) {
-      changed.wait_for(lock, *timeout, ready);
-    } else {
-      changed.wait(lock, ready);
-    }
-    if (requests.empty()) return std::nullopt;
-    PasteRequest request = std::move(requests.front());
-    requests.pop_front();
-    return request;
-  }
-  bool is_closed() {
-    std::lock_guard lock(mutex);
-    return closed;
-  }
-};
-
-KeyboardSnapshot wait_keys_released(os::Keyboard& keyboard, std::uint8_t chord_kind, milliseconds limit,
-                                    Instant start) {
-  const Instant until = start + std::min(limit, milliseconds(1500));
-  KeyboardSnapshot snapshot = keyboard_snapshot(keyboard);
-  while (mask_allowed_flags(snapshot.other_key, snapshot.held_modifiers, chord_kind).any() && now() < until) {
-    std::this_thread::sleep_for(std::min<Instant::duration>(milliseconds(10), until - now()));
-    snapshot = keyboard_snapshot(keyboard);
-  }
-  return snapshot;
-}
-
-PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, PasteRequest& request) {
+PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, PasteRequest& request,
+                         input_threads::ThreadMailbox& mailbox, os::Clock& clock) {
   const Instant t0 = now();
   const std::uint64_t g = request.take;
   auto& keyboard = services.desktop.keyboard;
 
   // 1. The user's keys come up first.
-  const KeyboardSnapshot held_snapshot = wait_keys_released(keyboard, kChordCtrlV, milliseconds(1500), t0);
+  KeyboardSnapshot held_snapshot;
+  (void)input_threads::wait_for_key_release(keyboard, clock, mailbox, kChordCtrlV, milliseconds(1500), t0,
+                                            &held_snapshot);
 
   // 2. Let the previous transaction finish while waiting can help.
   while (state.transaction) {
@@ -113,7 +67,7 @@ PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, P
         (policy.dispatched != 0 && policy.restore_at && !policy.read_deadline)) {
       break;
     }
-    std::this_thread::sleep_for(milliseconds(25));
+    input_threads::pump_messages_until(mailbox, clock, clock.monotonic_now() + milliseconds(25));
   }
 
   // 3. Target.
@@ -248,7 +202,7 @@ PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, P
     const std::span<const KeyEvent> first(keys.data(), last_down);
     taken = send_key_inputs(keyboard, first);
     if (taken == first.size()) {
-      std::this_thread::sleep_for(milliseconds(30));
+      input_threads::pump_messages_until(mailbox, clock, clock.monotonic_now() + milliseconds(30));
       taken += send_key_inputs(keyboard, std::span<const KeyEvent>(keys).subspan(last_down));
     }
   } else {
@@ -317,71 +271,78 @@ PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, P
   return {target, std::nullopt, plan_flag, restore_pending, status};
 }
 
+namespace {
+
+// A queued request: its done is the completion (the bookkeeping after the
+// insertion, then the caller's done), answered once as the frame's reply.
+struct QueuedPaste : PasteRequest {
+  void reply(const PasteOutcome& outcome) {
+    PasteDone completion = std::exchange(done, nullptr);
+    if (completion) completion(outcome);
+  }
+};
+
+// The insertion as the paste thread's engine; made and used on that thread.
+class InsertionEngine {
+ public:
+  using Request = QueuedPaste;
+  using Outcome = PasteOutcome;
+  using Context = input_threads::PasteThreadContext<QueuedPaste>;
+
+  InsertionEngine(InsertionServices& services, bool with_owner)
+      : services_(services), state_(services.desktop.clipboard, with_owner) {}
+
+  bool create_clipboard_owner_window() { return state_.clip.has_owner(); }
+  Outcome run_paste(Request& request, Context& context) {
+    return insert_text(services_, state_, request, context.mailbox, context.clock);
+  }
+  Outcome internal_failure(const Request&) { return {std::nullopt, std::nullopt, 0, false, kKeysSome}; }
+  void drop_clipboard_state() {
+    state_.transaction.reset();
+    state_.restore = {};
+  }
+  // Finishes the open transaction, pumping the thread's messages (the reads
+  // arrive there); a request that came meanwhile ends the wait and takes the
+  // transaction over.
+  std::optional<Request> paste_read_wait(Context& context) {
+    if (completion_step(services_, state_)) return std::nullopt;
+    for (;;) {
+      if (auto next = context.try_take()) return next;
+      context.pump_messages_until(context.clock.monotonic_now() + milliseconds(25));
+      if (completion_step(services_, state_)) return std::nullopt;
+    }
+  }
+  bool restore_pending() { return state_.transaction.has_value(); }
+  void flush_delayed_clipboard_text() { state_.clip.materialise_kept_text(); }
+
+ private:
+  InsertionServices& services_;
+  PasteThreadState state_;
+};
+
+base::Result<base::NamedThread> no_paste_thread(std::string, std::function<void()>) {
+  return base::fail("thread_not_started", "the paste thread is switched off");
+}
+
+}  // namespace
+
+struct PasteService::Thread {
+  Thread(InsertionServices& services, PasteOptions options)
+      : paste(
+            clock,
+            [&services, options] { return std::make_unique<InsertionEngine>(services, options.with_clipboard_owner); },
+            options.start_thread ? input_threads::PasteThreadStarter(input_threads::start_named_thread)
+                                 : input_threads::PasteThreadStarter(no_paste_thread)) {}
+
+  os::RealClock clock;  // the insertion's own times are steady-clock times too
+  input_threads::PasteThread<InsertionEngine> paste;
+};
+
 PasteService::PasteService(InsertionServices& services, PasteOptions options)
-    : services_(services), options_(options), queue_(std::make_unique<Queue>()) {}
+    : services_(services), thread_(std::make_unique<Thread>(services, options)) {}
 
-PasteService::~PasteService() {
-  {
-    std::lock_guard lock(queue_->mutex);
-    queue_->closed = true;
-  }
-  queue_->changed.notify_all();
-  if (queue_->thread) (void)queue_->thread->join();
-}
-
-void PasteService::start_paste_thread() {
-  if (options_.start_thread) {
-    auto thread = base::NamedThread::spawn("zuvo-dictation-paste",
-                                           [this](std::stop_token stop) { run_paste_thread(stop); });
-    if (thread) {
-      std::lock_guard lock(queue_->mutex);
-      queue_->consumer = true;
-      queue_->thread.emplace(std::move(*thread));
-      return;
-    }
-  }
-  log_paste("the paste thread could not start");
-}
-
-void PasteService::run_paste_thread(std::stop_token) {
-  PasteThreadState state(services_.desktop.clipboard, options_.with_clipboard_owner);
-  auto finish_open = [&](std::optional<milliseconds> limit) -> std::optional<PasteRequest> {
-    const Instant until = now() + limit.value_or(milliseconds(0));
-    if (completion_step(services_, state)) return std::nullopt;
-    while (true) {
-      if (limit && now() >= until) return std::nullopt;
-      if (!queue_->is_closed()) {
-        if (auto next = queue_->take(milliseconds(25))) return next;
-      } else {
-        std::this_thread::sleep_for(milliseconds(25));
-      }
-      if (completion_step(services_, state)) return std::nullopt;
-    }
-  };
-  std::optional<PasteRequest> next;
-  while (true) {
-    std::optional<PasteRequest> request = next ? std::move(next) : queue_->take(std::nullopt);
-    next.reset();
-    if (!request) break;
-    PasteOutcome outcome;
-    try {
-      outcome = insert_text(services_, state, *request);
-    } catch (...) {
-      log_paste(fmt::format("take=g{} paste failed (internal error)", request->take));
-      outcome = PasteOutcome{std::nullopt, std::nullopt, 0, false, kKeysSome};
-    }
-    try {
-      complete(request->take, request->done, outcome);
-    } catch (...) {
-      log_paste(fmt::format("take=g{} the paste's end failed (internal error)", request->take));
-    }
-    next = finish_open(std::nullopt);
-    if (!state.transaction) state.clip.materialise_kept_text();
-  }
-  // Closing: give an open transaction its restore before the thread ends.
-  (void)finish_open(milliseconds(5000));
-  if (!state.transaction) state.clip.materialise_kept_text();
-}
+// The thread runs what is queued and finishes its transaction before this returns.
+PasteService::~PasteService() { thread_.reset(); }
 
 void PasteService::complete(std::uint64_t take, const PasteDone& done, const PasteOutcome& outcome) {
   try {
@@ -435,11 +396,14 @@ void PasteService::complete(std::uint64_t take, const PasteDone& done, const Pas
 }
 
 void PasteService::submit_paste_request(std::uint64_t take, PreparePaste prepare, PasteDone done) {
-  std::call_once(queue_->started, [this] { start_paste_thread(); });
-  PasteRequest request{std::move(prepare), std::move(done), take};
-  if (queue_->push(std::move(request))) return;
+  QueuedPaste request;
+  request.prepare = std::move(prepare);
+  request.done = [this, take, done = std::move(done)](const PasteOutcome& outcome) { complete(take, done, outcome); };
+  request.take = take;
+  if (thread_->paste.send(request)) return;
+  // No paste thread will run it: answered here, prepare never called.
   log_paste(fmt::format("take=g{} not pasted", take));
-  complete(take, request.done, PasteOutcome{});
+  request.reply(PasteOutcome{});
 }
 
 void PasteService::forget_last_insertion() {

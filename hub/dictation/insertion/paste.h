@@ -1,8 +1,9 @@
 #pragma once
-// Text insertion into the application in front: one process-wide paste queue
-// served by the paste thread "zuvo-dictation-paste", which inserts one request
-// at a time by clipboard and paste chord (or typed keys), watches the landing,
-// puts the user's clipboard back and presses Return when the take asked.
+// Text insertion into the application in front: requests go to the paste
+// thread "zuvo-dictation-paste" (input_threads::PasteThread), whose engine
+// here inserts one request at a time by clipboard and paste chord (or typed
+// keys), watches the landing, puts the user's clipboard back and presses
+// Return when the take asked.
 
 #include <cstdint>
 #include <expected>
@@ -15,6 +16,8 @@
 #include "hub/dictation/insertion/completion.h"
 #include "hub/dictation/insertion/foreground.h"
 #include "hub/dictation/insertion/synthetic_keys.h"
+#include "hub/dictation/input_threads/thread_mailbox.h"
+#include "os/clock/clock.h"
 
 namespace zuvo::hub::dictation::insertion {
 
@@ -55,22 +58,18 @@ struct PasteRequest {
   std::uint64_t take = 0;
 };
 
-// Polls the keyboard (at most every 10 ms) until no held key disturbs the
-// chord, for at most min(limit, 1500 ms) from `start`; the last snapshot.
-KeyboardSnapshot wait_keys_released(os::Keyboard& keyboard, std::uint8_t chord_kind, std::chrono::milliseconds limit,
-                                    Instant start);
-
-// One insertion on the paste thread.
-PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, PasteRequest& request);
+// One insertion on the paste thread; its waits pump the thread's `mailbox`.
+PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, PasteRequest& request,
+                         input_threads::ThreadMailbox& mailbox, os::Clock& clock);
 
 struct PasteOptions {
   bool with_clipboard_owner = true;  // false: no delayed rendering, no read receipts
   bool start_thread = true;          // false: as if the paste thread could not start
 };
 
-// The paste queue and its thread. The thread starts with the first
-// submission and ends when the service is destroyed (after finishing an open
-// clipboard transaction). Thread-safe.
+// The paste thread with the insertion as its engine. The thread starts with
+// the first submission and ends when the service is destroyed (after the
+// queued requests and an open clipboard transaction). Thread-safe.
 class PasteService {
  public:
   explicit PasteService(InsertionServices& services, PasteOptions options = {});
@@ -85,14 +84,11 @@ class PasteService {
   void forget_last_insertion();
 
  private:
-  struct Queue;
-  void start_paste_thread();
-  void run_paste_thread(std::stop_token stop);
+  struct Thread;
   void complete(std::uint64_t take, const PasteDone& done, const PasteOutcome& outcome);
 
   InsertionServices& services_;
-  PasteOptions options_;
-  std::unique_ptr<Queue> queue_;
+  std::unique_ptr<Thread> thread_;
 };
 
 }  // namespace zuvo::hub::dictation::insertion

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/named_thread.h"
 #include "base/utf.h"
 #include "hub/dictation/insertion/context.h"
 #include "hub/dictation/insertion/insertion_test_support.h"
@@ -243,6 +244,44 @@ TEST_F(PasteRoad, LastInsertionKeepsTheTailOfAFullyTypedPaste) {
   ASSERT_TRUE(services.last.value);
   EXPECT_EQ(services.last.value->tail, std::string(45, 'a') + "END");
   EXPECT_EQ(services.last.value->window, app.window);
+}
+
+TEST_F(PasteRoad, RequestsQueuedBackToBackRunInOrderOnThePasteThread) {
+  std::mutex mutex;
+  std::vector<std::pair<std::uint64_t, std::string>> prepared;
+  Awaited<PasteOutcome> first;
+  Awaited<PasteOutcome> second;
+  auto prepare_for = [&](std::uint64_t take, std::string text) {
+    return [&, take, text](const std::optional<PasteTarget>&) -> std::expected<PastePlan, std::string> {
+      std::lock_guard lock(mutex);
+      prepared.emplace_back(take, base::current_thread_name());
+      return PastePlan{.text = text};
+    };
+  };
+  // The second arrives while the first is still open (at the latest in its read wait) and takes it over.
+  service.submit_paste_request(40, prepare_for(40, "one"), [&](const PasteOutcome& o) { first.set(o); });
+  service.submit_paste_request(41, prepare_for(41, " two"), [&](const PasteOutcome& o) { second.set(o); });
+  ASSERT_TRUE(first.wait());
+  ASSERT_TRUE(second.wait());
+  EXPECT_EQ(first.wait()->keys, kKeysAll);
+  EXPECT_EQ(second.wait()->keys, kKeysAll);
+  EXPECT_EQ(field_text(), "Hione two");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(prepared, (std::vector<std::pair<std::uint64_t, std::string>>{{40, "zuvo-dictation-paste"},
+                                                                          {41, "zuvo-dictation-paste"}}));
+}
+
+TEST_F(PasteRoad, HeldKeysAreJudgedAgainstTheTargetsChord) {
+  // Control may stay held for the key-release wait, but the terminal's Shift+Insert is disturbed by it.
+  desk.open_app_with_field(
+      43, "C:\\Apps\\mintty.exe", "Terminal",
+      os::ElementSpec{.control_type = os::control_type::kEdit, .name = "Term", .text_field = true, .text = ""});
+  desk.scripted_keyboard().press(os::vk::kLControl);
+  paste(12, "ls", 0, /*with_callback=*/false);
+  desk.scripted_keyboard().release(os::vk::kLControl);
+  EXPECT_NE(log.wait_for("take=g12 keys still held after").find("shift=false ctrl=true alt=false win=false key=false"),
+            std::string::npos);
+  EXPECT_NE(log.wait_for("take=g12 pasted").find("shift+insert, terminal"), std::string::npos);
 }
 
 TEST(PasteQueue, NoConsumerAnswersAtOnce) {
