@@ -36,6 +36,12 @@ std::string CaptureBuffer::bytes_from(std::size_t offset, std::size_t max) const
   return bytes_.substr(offset, max);
 }
 
+std::optional<std::string> CaptureBuffer::read_window(std::size_t offset, std::size_t length) const {
+  std::lock_guard lock(mu_);
+  if (offset > bytes_.size() || length > bytes_.size() - offset) return std::nullopt;
+  return bytes_.substr(offset, length);
+}
+
 bool CaptureBuffer::taken() const {
   std::lock_guard lock(mu_);
   return taken_;

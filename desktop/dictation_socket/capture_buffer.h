@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ class CaptureBuffer {
   // At most `max` bytes from `offset` on (empty at or past the end).
   std::string bytes_from(std::size_t offset, std::size_t max) const;
   bool taken() const;
+  // read_window: a copy of the bytes [offset, offset + length), or nothing when the range runs
+  // past the end or overflows. An empty range gives an empty copy.
+  std::optional<std::string> read_window(std::size_t offset, std::size_t length) const;
 
   struct Closed {
     std::size_t length = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zuvo::desktop::dictation_socket {
@@ -25,6 +27,21 @@ TEST(CaptureBufferTest, CloseStopsWritesAndReportsLostAudio) {
   EXPECT_FALSE(closed.whole);
   EXPECT_FALSE(buffer->write("ef"));
   EXPECT_EQ(buffer->byte_length(), 4u);
+}
+
+TEST(CaptureBufferTest, ReadWindowCopiesWholeRangesOnly) {
+  auto buffer = new_shared_capture();
+  buffer->write("abcdef");
+  struct Case {
+    std::size_t offset;
+    std::size_t length;
+    std::optional<std::string> bytes;
+  };
+  for (const Case& c : {Case{0, 6, "abcdef"}, Case{2, 3, "cde"}, Case{6, 0, ""}, Case{3, 0, ""},
+                        Case{4, 3, std::nullopt}, Case{7, 0, std::nullopt},
+                        Case{2, SIZE_MAX, std::nullopt}, Case{SIZE_MAX, 2, std::nullopt}}) {
+    EXPECT_EQ(buffer->read_window(c.offset, c.length), c.bytes) << c.offset << "+" << c.length;
+  }
 }
 
 }  // namespace

@@ -32,5 +32,15 @@ TEST(TakeRequestTest, CapabilitiesNameTheProtocolAndAllFiveFlags) {
   EXPECT_EQ(message.size(), 11u);
 }
 
+TEST(TakeRequestTest, CapabilitiesAreCompactWithKeysInByteOrder) {
+  const std::string expected =
+      R"({"acceptsCleanupPending":true,"acceptsCompletionReceipts":true,"acceptsModeAwareCleanupDeadlines":true,)"
+      R"("acceptsRecognitionAfterStop":true,"acceptsTakeLengthBudgets":true,"audioFormat":"linear16",)"
+      R"("cleanupModel":"auto","protocol":"zuvo.realtime.v1","sampleRate":16000,"takeId":"a\"b\\c","type":"start"})";
+  EXPECT_EQ(realtime_capabilities("a\"b\\c", 16000), expected);
+  EXPECT_EQ(realtime_capabilities("a\"b\\c", 16000), realtime_capabilities("a\"b\\c", 16000));
+  EXPECT_NE(realtime_capabilities("", 16000).find(R"("takeId":"")"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zuvo::desktop::dictation_socket

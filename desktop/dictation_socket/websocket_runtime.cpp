@@ -1,19 +1,25 @@
 #include "desktop/dictation_socket/websocket_runtime.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 
 #include "base/named_thread.h"
 #include "base/net/websocket_client.h"
+#include "desktop/dictation_socket/keepalive.h"
+#include "desktop/dictation_socket/take_outbox.h"
+#include "desktop/dictation_socket/wire_format.h"
 
 namespace zuvo::desktop::dictation_socket {
 namespace {
 
 thread_local bool t_on_line_thread = false;
 
-constexpr std::array<std::string_view, 5> kChannels = {"developer", "development", "internal", "beta", "stable"};
+// The close handshake is waited for at most this long, whatever the caller allows.
+constexpr std::chrono::milliseconds kCloseHandshake{500};
 
 class WsExecutor final : public TakeExecutor {};
 class WsSession final : public SendSession {};
@@ -35,6 +41,7 @@ struct LineShared {
   std::chrono::milliseconds close_limit{3000};
   std::condition_variable done_cv;
   bool done = false;
+  LivenessRecord liveness;
 };
 
 std::string describe(const base::net::WebSocketFailure& f) {
@@ -62,16 +69,22 @@ void run_line(WsClient client, const std::shared_ptr<LineShared>& shared, const 
   auto& ws = *connected;
   if (callback) callback({LineEvent::Kind::opened, {}, false});
 
+  const os::Clock& clock = *options.clock;
+  std::string send_failure;
+  const std::function<bool(std::string_view)> send_text = [&](std::string_view text) {
+    auto r = ws.send_text(text);
+    if (!r) send_failure = describe(r.error());
+    return r.has_value();
+  };
+
   std::shared_ptr<CaptureBuffer> capture;
   std::size_t sent = 0;
-  std::chrono::milliseconds close_limit{3000};
-  bool closing = false;
+  std::chrono::milliseconds close_limit{kCloseHandshake};
   while (!stop.stop_requested()) {
     std::optional<TakeRequest> to_send;
     {
       std::lock_guard lock(shared->mu);
       if (shared->close_requested) {
-        closing = true;
         close_limit = shared->close_limit;
         break;
       }
@@ -82,24 +95,42 @@ void run_line(WsClient client, const std::shared_ptr<LineShared>& shared, const 
       }
     }
     if (to_send) {
-      if (auto r = ws.send_text(to_send->start_message); !r) {
-        end(describe(r.error()));
+      stamp_send_started(shared->liveness, clock);
+      const bool sent_start = send_text(to_send->start_message);
+      clear_send_started(shared->liveness);
+      if (!sent_start) {
+        end(send_failure);
         return;
       }
     }
     if (capture) {
-      const std::string bytes = capture->bytes_from(sent, options.chunk_bytes);
+      const std::string bytes = capture->bytes_from(sent, std::min(options.chunk_bytes, kMaxAudioFrameBytes));
       if (!bytes.empty()) {
-        if (auto r = ws.send_binary(bytes); !r) {
+        stamp_send_started(shared->liveness, clock);
+        auto r = ws.send_binary(bytes);
+        clear_send_started(shared->liveness);
+        if (!r) {
           end(describe(r.error()));
           return;
         }
         sent += bytes.size();
+        if (ping_due_after_frame(shared->liveness, FrameKind::audio, clock) &&
+            !send_keepalive_ping(send_text, shared->liveness, clock)) {
+          end(send_failure);
+          return;
+        }
         continue;  // catch up with the microphone before waiting on the service
       }
     }
+    if (ping_due_after_send_turn(shared->liveness) && !send_keepalive_ping(send_text, shared->liveness, clock)) {
+      end(send_failure);
+      return;
+    }
     auto message = ws.receive(options.poll);
     if (message) {
+      shared->liveness.note_sign_of_life(clock.monotonic_now());
+      const bool binary = message->kind == base::net::WebSocketMessageKind::binary;
+      if (!binary && take_pong(message->data, shared->liveness)) continue;  // our own ping's answer
       if (callback) {
         callback({LineEvent::Kind::message, std::move(message->data),
                   message->kind == base::net::WebSocketMessageKind::binary});
@@ -109,7 +140,7 @@ void run_line(WsClient client, const std::shared_ptr<LineShared>& shared, const 
       return;
     }
   }
-  ws.close(1000, {}, closing ? close_limit : std::chrono::milliseconds(1000));
+  ws.close(1000, {}, std::min<std::chrono::milliseconds>(close_limit, kCloseHandshake));
   end("closed here");
 }
 
@@ -126,9 +157,13 @@ class WsConnection final : public RealtimeConnection {
   }
 
   std::expected<bool, TakeExecutorError> claim(TakeRequest request, std::shared_ptr<CaptureBuffer> capture) override {
+    // The start text must be the take's own start message; a line never carries another.
+    TakeOutbox check(request.entry_id);
+    if (!check.queue_start(request.start_message)) return false;
     std::lock_guard lock(shared_->mu);
     if (shared_->claimed || shared_->ended || shared_->close_requested) return false;
     shared_->claimed = true;
+    shared_->liveness.reset();
     shared_->request = std::move(request);
     shared_->capture = std::move(capture);
     return true;
@@ -155,7 +190,9 @@ class WsConnection final : public RealtimeConnection {
 
 }  // namespace
 
-WebSocketRuntime::WebSocketRuntime(WebSocketRuntimeOptions options) : options_(std::move(options)) {}
+WebSocketRuntime::WebSocketRuntime(WebSocketRuntimeOptions options) : options_(std::move(options)) {
+  if (!options_.clock) options_.clock = os::make_real_clock();
+}
 
 void WebSocketRuntime::close() { closed_ = true; }
 
@@ -177,20 +214,22 @@ base::Result<std::unique_ptr<SocketClient>> WebSocketRuntime::build_socket_clien
     const std::shared_ptr<SendSession>& session, SocketClientSpec spec) {
   if (closed_) return base::fail("runtime_closed", "the dictation runtime is closed");
   if (!session) return base::fail("construction_failed", "no session");
-  if (spec.build_channel) {
-    bool known = false;
-    for (auto c : kChannels) known = known || c == *spec.build_channel;
-    if (!known) return base::fail("invalid_build_channel", "unknown build channel");
+  if (spec.build_channel && !is_known_build_channel(*spec.build_channel)) {
+    return base::fail("invalid_build_channel", "unknown build channel");
   }
-  const std::string_view address = spec.address;
-  if (!address.starts_with("wss://") && !address.starts_with("ws://")) {
-    return base::fail("construction_failed", "not a WebSocket address");
+  // TLS is required: the line carries the session token. Plain ws:// is left only for a
+  // listener on this machine (loopback), where the token never leaves it.
+  if (!std::string_view(spec.address).starts_with("wss://")) {
+    return base::fail("construction_failed", "not a wss address");
   }
   auto client = std::make_unique<WsClient>();
   client->url = spec.address;
   client->options.extra_ca_pem = options_.extra_ca_pem;
   if (spec.token) {
     if (auto token = spec.token->token(); token && !token->empty()) {
+      if (!is_valid_upgrade_token(token->view())) {
+        return base::fail("construction_failed", "the session token cannot be sent as a header");
+      }
       client->options.headers.emplace_back("Authorization", "Bearer " + std::string(token->view()));
     }
   }

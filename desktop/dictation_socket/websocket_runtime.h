@@ -1,8 +1,10 @@
 #pragma once
-// The dictation runtime over the shared WebSocket client: every line is one connection served
-// by its own "zuvo-realtime-wait" thread, which connects, sends the claimed take's start
-// message, streams the take's capture buffer as binary frames and reports what the service
-// sends. Thread-safe.
+// The dictation runtime over the shared WebSocket client: every line is one TLS connection
+// (plain only to a loopback listener) served by its own "zuvo-realtime-wait" thread, which
+// connects, sends the claimed take's start message, streams the take's capture buffer as binary
+// frames, keeps the line alive with JSON pings while audio flows and reports what the service
+// sends (answered pongs excepted).
+// Thread-safe.
 
 #include <atomic>
 #include <chrono>
@@ -10,13 +12,15 @@
 #include <string>
 
 #include "desktop/dictation_socket/dictation_runtime.h"
+#include "os/clock/clock.h"
 
 namespace zuvo::desktop::dictation_socket {
 
 struct WebSocketRuntimeOptions {
   std::string extra_ca_pem{};  // tests: their loopback CA beside the system's roots
   std::chrono::milliseconds poll{50};  // how long a line waits for the service between audio sends
-  std::size_t chunk_bytes = 3200;      // 100 ms of 16 kHz mono audio per frame
+  std::size_t chunk_bytes = 3200;      // 100 ms of 16 kHz mono audio per frame (at most 32,768)
+  std::shared_ptr<os::Clock> clock{};  // the keep-alive schedule's clock; the system's when none
 };
 
 class WebSocketRuntime final : public DictationRuntime {

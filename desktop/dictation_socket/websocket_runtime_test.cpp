@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "os/clock/manual_clock.h"
 #include "testing/fake_cloud.h"
 
 namespace zuvo::desktop::dictation_socket {
@@ -24,6 +26,17 @@ class Events {
       events_.push_back(e);
       cv_.notify_all();
     };
+  }
+  std::optional<LineEvent> wait_for_text(const std::string& text) {
+    std::unique_lock lock(mu_);
+    const bool seen = cv_.wait_for(lock, 10s, [&] {
+      return std::ranges::any_of(events_, [&](const LineEvent& e) { return e.text == text; });
+    });
+    return seen ? std::optional(LineEvent{LineEvent::Kind::message, text, false}) : std::nullopt;
+  }
+  std::vector<LineEvent> events() {
+    std::lock_guard lock(mu_);
+    return events_;
   }
   std::optional<LineEvent> wait_for(LineEvent::Kind kind) {
     std::unique_lock lock(mu_);
@@ -59,9 +72,12 @@ class WebSocketRuntimeTest : public ::testing::Test {
     return std::move(*line);
   }
 
-  testing::FakeCloud cloud_;
-  WebSocketRuntime runtime_;
+  testing::FakeCloud cloud_{{.tls = true}};
+  std::shared_ptr<os::ManualClock> clock_ = std::make_shared<os::ManualClock>();
+  WebSocketRuntime runtime_{{.extra_ca_pem = cloud_.certificate_pem(), .clock = clock_}};
 };
+
+std::string start_for(std::string_view take_id) { return realtime_capabilities(take_id, 16000); }
 
 TEST_F(WebSocketRuntimeTest, ClaimedLineSendsTheStartMessageThenStreamsTheCapture) {
   std::mutex mu;
@@ -86,7 +102,9 @@ TEST_F(WebSocketRuntimeTest, ClaimedLineSendsTheStartMessageThenStreamsTheCaptur
 
   auto capture = new_shared_capture();
   capture->write(std::string(4000, '\x01'));
-  auto claim = line->claim(take_request_new({"entry-9", "s", {}}, {}, R"({"type":"start"})"), capture);
+  EXPECT_EQ(line->claim(take_request_new({"entry-9", "s", {}}, {}, start_for("entry-8")), capture), kNotAccepted)
+      << "a start message of another take is never sent";
+  auto claim = line->claim(take_request_new({"entry-9", "s", {}}, {}, start_for("entry-9")), capture);
   ASSERT_TRUE(claim.has_value());
   EXPECT_TRUE(*claim);
   EXPECT_EQ(line->claim(take_request_new({"entry-10", "s", {}}, {}, "{}"), capture), kNotAccepted)
@@ -101,7 +119,7 @@ TEST_F(WebSocketRuntimeTest, ClaimedLineSendsTheStartMessageThenStreamsTheCaptur
     }));
     ASSERT_FALSE(received.empty());
     EXPECT_FALSE(received.front().binary);
-    EXPECT_EQ(received.front().data, R"({"type":"start"})");
+    EXPECT_EQ(received.front().data, start_for("entry-9"));
     ASSERT_TRUE(upgrade.has_value());
     EXPECT_EQ(upgrade->header("Authorization"), "Bearer tok-123");
     EXPECT_EQ(upgrade->header("Zuvo-Build-Channel"), "beta");
@@ -114,6 +132,52 @@ TEST_F(WebSocketRuntimeTest, ClaimedLineSendsTheStartMessageThenStreamsTheCaptur
   EXPECT_TRUE(line->ended());
 }
 
+TEST_F(WebSocketRuntimeTest, StreamingAudioIsKeptAliveWithPingsWhosePongsStayOnTheLine) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::size_t audio = 0;
+  std::vector<std::string> texts;
+  cloud_.websocket("/v1/realtime", [&](testing::FakeWebSocket& ws) {
+    while (auto m = ws.receive()) {
+      {
+        std::lock_guard lock(mu);
+        if (m->binary) audio += m->data.size();
+        else texts.push_back(m->data);
+        cv.notify_all();
+      }
+      if (m->data == R"({"type":"ping","nonce":"t1"})") {
+        ws.send_text(R"({"type":"pong","nonce":"t1"})");
+        ws.send_text(R"({"type":"ready"})");
+      }
+    }
+  });
+  const auto wait_audio = [&](std::size_t bytes) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, 10s, [&] { return audio == bytes; });
+  };
+  Events events;
+  auto line = open(cloud_.ws_base_url() + "/v1/realtime", events);
+  ASSERT_TRUE(events.wait_for(LineEvent::Kind::opened));
+  auto capture = new_shared_capture();
+  capture->write(std::string(3200, '\x01'));
+  const std::expected<bool, TakeExecutorError> accepted{true};
+  ASSERT_EQ(line->claim(take_request_new({"entry-1", "s", {}}, {}, start_for("entry-1")), capture), accepted);
+  ASSERT_TRUE(wait_audio(3200));
+  clock_->advance(1900ms);
+  capture->write(std::string(3200, '\x02'));
+  ASSERT_TRUE(wait_audio(6400));
+  clock_->advance(100ms);
+  capture->write(std::string(3200, '\x03'));
+  ASSERT_TRUE(events.wait_for_text(R"({"type":"ready"})"));
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(texts, (std::vector<std::string>{start_for("entry-1"), R"({"type":"ping","nonce":"t1"})"}))
+        << "one ping, 2 s after the first audio frame";
+  }
+  for (const auto& e : events.events()) EXPECT_EQ(e.text.find("pong"), std::string::npos) << "answered pongs stay here";
+  line->close_within(3s);
+}
+
 TEST_F(WebSocketRuntimeTest, RefusedUpgradeEndsTheLineAndRefusesItsClaim) {
   cloud_.route("GET", "/v1/realtime", [](const testing::FakeRequest&) { return testing::FakeResponse{401, {}, "no"}; });
   Events events;
@@ -122,7 +186,7 @@ TEST_F(WebSocketRuntimeTest, RefusedUpgradeEndsTheLineAndRefusesItsClaim) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->text, "upgrade_refused (401)");
   EXPECT_TRUE(line->ended());
-  EXPECT_EQ(line->claim(take_request_new({"e", "s", {}}, {}, "{}"), new_shared_capture()), kNotAccepted);
+  EXPECT_EQ(line->claim(take_request_new({"e", "s", {}}, {}, start_for("e")), new_shared_capture()), kNotAccepted);
 }
 
 TEST_F(WebSocketRuntimeTest, DroppedConnectionIsReportedAsEnded) {
@@ -138,7 +202,7 @@ TEST_F(WebSocketRuntimeTest, DroppedConnectionIsReportedAsEnded) {
 TEST_F(WebSocketRuntimeTest, NothingListeningEndsTheLineOffline) {
   std::string address;
   {
-    testing::FakeCloud gone;
+    testing::FakeCloud gone({.tls = true});
     address = gone.ws_base_url() + "/v1/realtime";
   }
   Events events;
@@ -160,10 +224,20 @@ TEST(WebSocketRuntimeBuild, ClientAndSessionFailuresCarryTheirDisplayText) {
     std::string code;
   };
   for (const Case& c : {Case{"wss://h/v1/realtime", "nightly", "invalid_build_channel"},
-                        Case{"https://h/v1/realtime", std::nullopt, "construction_failed"}}) {
+                        Case{"wss://h/v1/realtime", "development", "invalid_build_channel"},
+                        Case{"https://h/v1/realtime", std::nullopt, "construction_failed"},
+                        Case{"ws://h/v1/realtime", std::nullopt, "construction_failed"},
+                        Case{"ws://127.0.0.1.evil.example/v1/realtime", std::nullopt, "construction_failed"}}) {
     auto client = runtime.build_socket_client(*session, {"id", "https://h", c.address, false, c.channel, nullptr});
     ASSERT_FALSE(client.has_value());
     EXPECT_EQ(client.error().code, c.code);
+  }
+  for (const std::string& token : {std::string("tok\r\nX-Other: 1"), std::string(16378, 't'), std::string("  ")}) {
+    auto cell = std::make_shared<TokenCell>();
+    cell->set(base::SecretString(token));
+    auto client = runtime.build_socket_client(*session, {"id", "https://h", "wss://h/v1/realtime", false, "stable", cell});
+    ASSERT_FALSE(client.has_value()) << "a token that cannot be a header value is never sent";
+    EXPECT_EQ(client.error().code, "construction_failed");
   }
   runtime.close();
   auto closed = runtime.open_send_session(**executor);

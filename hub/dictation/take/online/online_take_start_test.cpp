@@ -206,7 +206,7 @@ TEST_F(OnlineTakeStartTest, FailuresAnswerTheirTextAndLeaveTheSpoolHandleWithThe
 }
 
 TEST_F(OnlineTakeStartTest, RealLineSendsTheStartMessageThenStreamsTheCapture) {
-  testing::FakeCloud cloud;
+  testing::FakeCloud cloud({.tls = true});
   std::mutex mu;
   std::condition_variable cv;
   std::vector<testing::FakeWebSocketMessage> received;
@@ -217,7 +217,8 @@ TEST_F(OnlineTakeStartTest, RealLineSendsTheStartMessageThenStreamsTheCapture) {
       cv.notify_all();
     }
   });
-  auto runtime = std::make_shared<socket::WebSocketRuntime>();
+  auto runtime = std::make_shared<socket::WebSocketRuntime>(
+      socket::WebSocketRuntimeOptions{.extra_ca_pem = cloud.certificate_pem(), .poll = std::chrono::milliseconds(50), .chunk_bytes = 3200, .clock = {}});
   auto lines = make_lines(runtime);
   const std::string audio(9000, '\x02');
   capture_->write(audio.substr(0, 5000));
