@@ -20,12 +20,13 @@ class FakeConnection final : public RealtimeConnection {
     state_->changed.notify_all();
   }
 
-  std::expected<bool, TakeExecutorError> claim(TakeRequest request, std::shared_ptr<CaptureBuffer>) override {
+  std::expected<bool, TakeExecutorError> claim(TakeRequest request, std::shared_ptr<CaptureBuffer> audio) override {
     std::lock_guard lock(state_->mu);
     auto& line = state_->lines[index_];
     if (!state_->claim_answer) return std::unexpected(state_->claim_answer.error());
     if (!line.claims.empty() || line.ended || !*state_->claim_answer) return false;
     line.claims.push_back(std::move(request));
+    line.audio = std::move(audio);
     return true;
   }
 

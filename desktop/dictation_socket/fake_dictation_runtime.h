@@ -22,6 +22,7 @@ class FakeDictationRuntime final : public DictationRuntime {
     LineCallback callback;
     std::chrono::seconds limit{0};
     std::vector<TakeRequest> claims;
+    std::shared_ptr<CaptureBuffer> audio;  // the claimed take's audio, as the line would stream it
     std::optional<std::chrono::seconds> closed_within;
     bool ended = false;
     bool released = false;  // the connection object was destroyed

@@ -86,7 +86,7 @@ class OnceHints final : public OneTimeHints {
   bool given = false;
 };
 
-class ScriptedRuntime final : public TakeRuntime {
+class ScriptedRuntime final : public TakeInsertionRuntime {
  public:
   RuntimeAnswer apply_insertion(const InsertionEvent& event) override {
     events.push_back(event);

@@ -85,9 +85,10 @@ struct RuntimeAnswer {
 // The steps joined with ", ", or "none".
 std::string runtime_steps_text(const std::vector<std::string>& steps);
 
-class TakeRuntime {
+// The take runtime as delivery sees it: it answers each insertion event of a take.
+class TakeInsertionRuntime {
  public:
-  virtual ~TakeRuntime() = default;
+  virtual ~TakeInsertionRuntime() = default;
   virtual RuntimeAnswer apply_insertion(const InsertionEvent& event) = 0;
 };
 

@@ -46,7 +46,7 @@ struct PendingDelivery {
   std::optional<HistorySave> history;
   std::string second_text;  // kept with a copy offer
   std::optional<std::string> heard_text;  // before cleanup, for learning
-  std::shared_ptr<TakeRuntime> runtime;
+  std::shared_ptr<TakeInsertionRuntime> runtime;
   TakeMarks marks;
 };
 

@@ -108,9 +108,9 @@ struct RuntimeEvent {
   Variant event;
 };
 
-// A take's own instance of the take runtime. As a delivery TakeRuntime it also hears the typed
+// A take's own instance of the take runtime. As a delivery `TakeInsertionRuntime` it also hears the typed
 // words once the paste job ends.
-class TakeHandshake : public TakeRuntime {
+class TakeHandshake : public TakeInsertionRuntime {
  public:
   // Judges the event, updates the runtime's own flags and answers its effects.
   virtual RuntimeStep take_runtime_step(const RuntimeEvent& event) = 0;

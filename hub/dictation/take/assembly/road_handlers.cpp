@@ -1,0 +1,332 @@
+#include "hub/dictation/take/assembly/road_handlers.h"
+
+#include <map>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/dictation_socket/take_request.h"
+#include "hub/dictation/insertion/paste.h"
+#include "hub/dictation/pill/pill_publication.h"
+#include "hub/dictation/take/controller/shortcut_state.h"
+#include "hub/dictation/take/delivery/delivery_outcome.h"
+#include "hub/dictation/take/delivery/published_take_pill.h"
+#include "hub/dictation/take/frames/take_capture_handle.h"
+#include "hub/dictation/take/links/delivery_receipts.h"
+#include "hub/dictation/take/links/pill_links.h"
+#include "hub/dictation/take/links/take_id.h"
+#include "hub/dictation/take/online/realtime_line.h"
+#include "hub/dictation/take/online/session_token.h"
+#include "hub/dictation/take/paste/paste_job.h"
+#include "hub/dictation/take/steps/take_step_handling.h"
+#include "hub/platform/stage_log/stage_log.h"
+
+namespace zuvo::hub::dictation::take::assembly {
+namespace {
+
+namespace socket = desktop::dictation_socket;
+using nlohmann::json;
+
+constexpr std::string_view kStage = "online take";
+constexpr std::string_view kNothingHeard = "Didn't hear anything. Hold the key and speak.";
+
+void log(TakeId take, std::string_view text) {
+  platform::stage_log_write(kStage, take_log_prefix(take) + " " + std::string(text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A realtime line's message as a cloud event. The realtime protocol's own reader comes with the
+// socket; until then a line speaks small JSON objects: {"type": "ready" | "live" | "final" |
+// "advisory", "text": ...}. Anything else is nothing.
+CloudTakeEvent read_cloud_message(std::string_view text) {
+  const json value = json::parse(text, nullptr, false);
+  if (!value.is_object()) return cloud::Nothing{};
+  const auto type = value.value("type", std::string());
+  const auto words = value.contains("text") && value["text"].is_string() ? value["text"].get<std::string>() : "";
+  if (type == "ready") return cloud::Ready{};
+  if (type == "live") return cloud::LiveWords{words, {}};
+  if (type == "final") return cloud::FinalResult{std::make_shared<CloudTakeResult>(CloudTakeResult{std::string(text)})};
+  if (type == "advisory") return cloud::Advisory{words};
+  return cloud::Nothing{};
+}
+
+std::string final_text(const CloudTakeResult& result) {
+  const json value = json::parse(result.message, nullptr, false);
+  if (!value.is_object() || !value.contains("text") || !value["text"].is_string()) return {};
+  return value["text"].get<std::string>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services of the other areas that delivery reads and that are not built into this road yet:
+// they keep nothing and answer the plain defaults.
+class QuietHistory final : public TakeHistoryStore {
+ public:
+  void save_take_history(HistorySave, const DeliveryState&) override {}
+  void save_take_history_nothing_kept(HistorySave) override {}
+};
+
+class PlainInsertionTexts final : public TextInsertion, public FieldEditLearning, public OneTimeHints {
+ public:
+  explicit PlainInsertionTexts(insertion::PasteService& paste) : paste_(paste) {}
+  std::string not_inserted_message(std::string_view) override {
+    return "It may not have been typed. Check the app before you paste it.";
+  }
+  void record_last_insertion(os::WindowId, std::string) override {}
+  void drop_clear_record() override { paste_.forget_last_insertion(); }
+  void learn_from_field_edits_start(std::string, std::optional<std::string>, os::WindowId) override {}
+  std::optional<std::string> one_time_hint(std::string_view) override { return std::nullopt; }
+
+ private:
+  insertion::PasteService& paste_;
+};
+
+
+}  // namespace
+
+class RoadDelivery {
+ public:
+  RoadDelivery(os::Desktop desktop, os::Clock& clock, insertion::PasteService& paste,
+               std::function<std::optional<std::string>()> signed_in)
+      : texts(paste),
+        services{history, pill, texts, texts, texts, receipts, desktop.foreground, desktop.windows, clock,
+                 std::move(signed_in)} {}
+
+  QuietHistory history;
+  PublishedTakePill pill;
+  PlainInsertionTexts texts;
+  DeliveryReceipts receipts;
+  DeliveryServices services;
+};
+
+namespace {
+
+// One take as the road's take thread keeps it.
+struct RoadTake {
+  std::shared_ptr<CaptureHandle> capture;
+  std::unique_ptr<socket::RealtimeConnection> line;
+  LiveTakeCloud cloud;
+  bool sealed = false;
+};
+
+// The take thread's step handlers and the take controller the step handling calls. Take thread
+// only.
+class RoadHandlers final : public TakeStepHandlers, public TakeController {
+ public:
+  RoadHandlers(RoadShared& shared, TakeSender sender)
+      : shared_(shared), sender_(std::move(sender)), started_at_(shared.clock->monotonic_now()) {
+    if (shared_.realtime) {
+      if (auto executor = shared_.realtime->take_executor_new(16)) executor_ = std::move(*executor);
+    }
+  }
+  ~RoadHandlers() override {
+    for (auto& [id, take] : takes_) {
+      if (take.line) online::close_realtime_line(std::move(take.line));
+    }
+  }
+
+  // --- TakeStepHandlers
+  base::Status apply_take_step(TakeStep step, TakeThreadState& state) override {
+    state_ = &state;
+    auto status = handle_take_step(std::move(step), *this);
+    state_ = nullptr;
+    return status;
+  }
+  void run_take_timer(TakeThreadState&) override {}
+  bool is_ask_take(TakeId) override { return false; }
+  bool end_ask_take(TakeId) override { return false; }
+  void notify_take_ended(TakeId take, std::uint8_t) override { forget(take); }
+
+  // --- TakeController
+  std::optional<LiveTakeView> find_live_take(TakeId take) override {
+    auto found = takes_.find(take);
+    if (found == takes_.end()) return std::nullopt;
+    return LiveTakeView{found->second.line != nullptr, found->second.sealed, &found->second.cloud};
+  }
+  std::map<TakeId, std::shared_ptr<LocalCleanupTake>>& awaiting_local_cleanup() override { return cleanup_; }
+  DeliveryTables& delivery_tables() override { return tables_; }
+  const DeliveryServices& delivery_services() override { return shared_.delivery->services; }
+  os::Clock& clock() override { return *shared_.clock; }
+  os::SteadyTime started_at() override { return started_at_; }
+
+  void lifecycle_step(TakeLifecycleEvent event) override {
+    std::visit([this](auto& e) { on(e); }, event);
+  }
+  void translation_step(TakeId, std::shared_ptr<TranslationAnswer>) override {}
+  void count_online_outcome(const ComposerAnswer&, double) override {}
+  void online_outcome_step(TakeId, std::shared_ptr<ComposerAnswer>) override {}
+  void local_words_step(TakeId, std::shared_ptr<LocalWordsResult>) override {}
+  void final_result_step(TakeId take, std::shared_ptr<CloudTakeResult> result) override {
+    auto found = takes_.find(take);
+    if (found == takes_.end()) return;
+    const std::string text = result ? final_text(*result) : std::string();
+    if (found->second.line) online::close_realtime_line(std::move(found->second.line));
+    if (text.empty()) {
+      log(take, "final result without words");
+      end_nothing_heard(take);
+      return;
+    }
+    deliver(take, text);
+  }
+  void close_online_standby(std::string_view) override {}
+  std::optional<double> online_breaker_hold() override { return std::nullopt; }
+  void deliver_take_text(TakeId take, LocalCleanupTake, std::string text, std::optional<std::string>) override {
+    deliver(take, std::move(text));
+  }
+
+ private:
+  void on(TakeStart& start) {
+    const TakeId take = start.take_id;
+    RoadTake record;
+    record.capture = start.capture;
+    auto line = open_line(take, start.capture);
+    if (!line) {
+      log(take, "not sent: " + line.error());
+      if (shared_.shortcut) shared_.shortcut->post(msg::NotSent{take});
+      publish_take_pill_state(take, warning_notice(line.error()));
+      return;
+    }
+    record.line = std::move(*line);
+    takes_[take] = std::move(record);
+    if (state_) state_->live_takes[take] = TakeRecord{take, nullptr};
+    log(take, "streaming on a realtime line");
+  }
+  void on(TakeKeyUp& key_up) {
+    if (!takes_.contains(key_up.take_id)) return;
+    publish_take_pill_state(key_up.take_id, PillState{PillWorking{"Transcribing"}});
+  }
+  void on(TakeSealed& sealed) {
+    const TakeId take = sealed.take_id;
+    auto found = takes_.find(take);
+    if (found == takes_.end()) return;
+    RoadTake& record = found->second;
+    record.sealed = true;
+    const auto closed = record.capture && record.capture->audio ? record.capture->audio->capture()->close()
+                                                                : socket::CaptureBuffer::Closed{0, false};
+    log(take, "audio sealed (complete=" + std::string(sealed.complete ? "true" : "false") + ", " +
+                  std::to_string(closed.length) + " bytes)");
+    if (closed.length == 0) {
+      // Nothing was recorded: no answer is waited for.
+      if (record.line) online::close_realtime_line(std::move(record.line));
+      end_nothing_heard(take);
+      return;
+    }
+    if (record.cloud.final_result) {
+      auto result = std::move(record.cloud.final_result);
+      final_result_step(take, std::move(result));
+    }
+  }
+  void on(TakeCancel& cancel) {
+    const TakeId take = cancel.take_id.value_or(takes_.empty() ? 0 : takes_.rbegin()->first);
+    auto found = takes_.find(take);
+    if (found == takes_.end()) return;
+    if (found->second.line) online::close_realtime_line(std::move(found->second.line));
+    forget(take);
+    log(take, "cancelled by the person");
+    publish_take_pill_state(take, PillState{PillRest{}});
+  }
+
+  std::expected<std::unique_ptr<socket::RealtimeConnection>, std::string> open_line(
+      TakeId take, const std::shared_ptr<CaptureHandle>& capture) {
+    if (!shared_.realtime || !executor_) return std::unexpected("no realtime runtime");
+    if (!capture || !capture->audio) return std::unexpected("no capture");
+    online::RealtimeLineRequest request;
+    request.origin = shared_.origin;
+    request.address = shared_.address;
+    request.token = shared_.token;
+    request.callback = [sender = sender_, take](const socket::LineEvent& event) {
+      if (event.kind != socket::LineEvent::Kind::message || event.binary) return;
+      (void)sender.send(step::CloudAnswer{take, std::make_shared<CloudEvent>(CloudEvent{read_cloud_message(event.text)})});
+    };
+    auto line = online::open_realtime_line(*shared_.realtime, *executor_, std::move(request));
+    if (!line) return std::unexpected(line.error());
+    socket::CaptureAdmission admission;
+    admission.entry_id = "take-" + std::to_string(take);
+    auto claim = (*line)->claim(
+        socket::take_request_new(admission, {}, socket::realtime_capabilities(admission.entry_id, 16000)),
+        capture->audio->capture());
+    if (!claim || !*claim) {
+      online::close_realtime_line(std::move(*line));
+      return std::unexpected(claim ? "the line refused the take"
+                                   : "the line refused the take (" +
+                                         std::string(socket::take_executor_error_name(claim.error())) + ")");
+    }
+    return std::move(*line);
+  }
+
+  void end_nothing_heard(TakeId take) {
+    forget(take);
+    publish_take_pill_state(take, PillState{PillNotice{"micOff", std::string(kNothingHeard), std::nullopt, false,
+                                                       std::nullopt}});
+  }
+
+  void forget(TakeId take) {
+    takes_.erase(take);
+    if (state_) state_->live_takes.erase(take);
+  }
+
+  // Hands the text to the paste thread; its outcome comes back as the take's typed-words step.
+  void deliver(TakeId take, std::string text) {
+    forget(take);
+    PendingDelivery pending;
+    pending.text = text;
+    pending.posted_at = std::make_shared<SharedCell<os::SteadyTime>>();
+    pending.account = shared_.delivery->services.signed_in_account ? shared_.delivery->services.signed_in_account() : std::nullopt;
+    tables_.pending_deliveries[take] = std::move(pending);
+    tables_.current_take = take;
+    publish_take_pill_state(take, PillState{PillWorking{"Typing"}});
+    log(take, "typing " + std::to_string(text.size()) + " bytes");
+    shared_.paste->submit_paste_request(
+        take,
+        [text](const std::optional<insertion::PasteTarget>& target) -> std::expected<insertion::PastePlan, std::string> {
+          if (!target) return std::unexpected(std::string(kNoFocusedApp));
+          insertion::PastePlan plan;
+          plan.text = text;
+          return plan;
+        },
+        [sender = sender_, take](const insertion::PasteOutcome& outcome) {
+          auto result = std::make_shared<InsertionResult>();
+          if (outcome.failure) {
+            result->refusal = *outcome.failure;
+          } else {
+            auto& pasted = result->pasted.outcome;
+            pasted.verdict = outcome.keys == insertion::kKeysSome ? TypedVerdict::Ambiguous : TypedVerdict::Posted;
+            if (outcome.target) {
+              pasted.target = DeliveryTarget{outcome.target->image_path, std::nullopt, outcome.target->window};
+            }
+          }
+          (void)sender.send(step::TypedWords{take, std::move(result)});
+        });
+  }
+
+  RoadShared& shared_;
+  TakeSender sender_;
+  os::SteadyTime started_at_;
+  std::shared_ptr<socket::TakeExecutor> executor_;
+  TakeThreadState* state_ = nullptr;  // set while a step is applied
+  std::map<TakeId, RoadTake> takes_;
+  std::map<TakeId, std::shared_ptr<LocalCleanupTake>> cleanup_;
+  DeliveryTables tables_;
+};
+
+
+}  // namespace
+
+void RoadDeliveryDeleter::operator()(RoadDelivery* delivery) const { delete delivery; }
+
+std::unique_ptr<RoadDelivery, RoadDeliveryDeleter> make_road_delivery(
+    os::Desktop desktop, os::Clock& clock, insertion::PasteService& paste,
+    std::function<std::optional<std::string>()> signed_in) {
+  if (!signed_in) signed_in = signed_in_account_now;
+  return std::unique_ptr<RoadDelivery, RoadDeliveryDeleter>(
+      new RoadDelivery(desktop, clock, paste, std::move(signed_in)));
+}
+
+std::unique_ptr<TakeStepHandlers> make_road_handlers(RoadShared& shared, const TakeSender& sender) {
+  return std::make_unique<RoadHandlers>(shared, sender);
+}
+
+std::string realtime_address_of(const std::string& origin) {
+  return online::realtime_socket_url(origin).value_or("");
+}
+
+}  // namespace zuvo::hub::dictation::take::assembly

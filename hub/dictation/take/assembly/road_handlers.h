@@ -1,0 +1,56 @@
+#pragma once
+// The take thread's side of the assembled road: the step handlers with the take controller the
+// step handling calls, and the delivery services they settle a take's outcome with.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/dictation_socket/dictation_runtime.h"
+#include "desktop/dictation_socket/token_cell.h"
+#include "hub/dictation/take/runtime/take_thread.h"
+#include "os/clock/clock.h"
+#include "os/desktop/desktop.h"
+
+namespace zuvo::hub::dictation::insertion {
+class PasteService;
+}
+
+namespace zuvo::hub::dictation::take {
+class ShortcutState;
+}
+
+namespace zuvo::hub::dictation::take::assembly {
+
+// Delivery's services over the desktop and the paste service. Used on the take thread.
+class RoadDelivery;
+
+// What the take thread shares with the rest of the road; outlives the take thread.
+struct RoadShared {
+  std::shared_ptr<os::Clock> clock;
+  std::shared_ptr<desktop::dictation_socket::DictationRuntime> realtime;
+  std::shared_ptr<desktop::dictation_socket::TokenCell> token;
+  std::string origin;
+  std::string address;  // the realtime address of `origin`
+  insertion::PasteService* paste = nullptr;
+  RoadDelivery* delivery = nullptr;
+  std::shared_ptr<ShortcutState> shortcut;  // where a take not sent is told
+};
+
+struct RoadDeliveryDeleter {
+  void operator()(RoadDelivery* delivery) const;
+};
+
+// `signed_in` none: the hub's sign-in.
+std::unique_ptr<RoadDelivery, RoadDeliveryDeleter> make_road_delivery(
+    os::Desktop desktop, os::Clock& clock, insertion::PasteService& paste,
+    std::function<std::optional<std::string>()> signed_in);
+
+// The handlers for one take thread; built on that thread.
+std::unique_ptr<TakeStepHandlers> make_road_handlers(RoadShared& shared, const TakeSender& sender);
+
+// "wss://host/v1/realtime" for an https origin, else empty.
+std::string realtime_address_of(const std::string& origin);
+
+}  // namespace zuvo::hub::dictation::take::assembly
