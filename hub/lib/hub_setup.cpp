@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "hub/agent/agent_host.h"
 #include "hub/dictation/dictation_start.h"
+#include "hub/lib/hub_dictation.h"
 #include "hub/lib/main_window.h"
 #include "hub/meetings/meetings_start.h"
 #include "hub/platform/app_handle_slot.h"
@@ -79,7 +80,7 @@ base::Status hub_setup(shell::App& app) {
   if (!go_on) return std::unexpected(go_on.error());
 
   if (*go_on) {
-    if (auto s = dictation::start_dictation(app); !s) return s;
+    start_hub_dictation(app);
     if (auto s = meetings::start_meetings(app); !s) return s;
     if (auto s = start_agent(app); !s) return s;
     if (auto s = remote::start_remote(app); !s) return s;

@@ -180,6 +180,32 @@ TEST(HubExecutable, NormalStartWritesItsLogsInOrderAndInterruptEndsItWithZero) {
   EXPECT_NE(read_text(log).find("Hub exiting"), std::string::npos);
 }
 
+TEST(HubExecutable, StartBringsUpTheDictationThreadsAndInterruptStopsThem) {
+  testing::TempHome home;
+  const auto folder = home.data() / "com.kemulan.zuvo";
+  std::filesystem::create_directories(folder);
+  // An empty list of shortcuts wins over the older single key: the hook runs with nothing armed.
+  std::ofstream(folder / "settings.json", std::ios::binary) << R"({"localHotkeyVk": 120, "localHotkeyBindings": []})";
+  ::setenv("ZUVO_AUDIO_SOURCE", "scripted", 1);
+  RunningHub hub;
+  ::unsetenv("ZUVO_AUDIO_SOURCE");
+  ASSERT_TRUE(eventually([&] { return contains(stages_in(read_text(stage_log_of(home))), "window start"); }));
+  ASSERT_TRUE(eventually(
+      [&] { return read_text(stage_log_of(home)).find("  local-mic hotkey  key hook installed\n") != std::string::npos; }))
+      << read_text(stage_log_of(home));
+
+  const auto text = read_text(stage_log_of(home));
+  EXPECT_TRUE(in_order(stages_in(text), {"settings open", "hub identity", "local-mic hotkey", "meeting session", "window start"})) << text;
+  EXPECT_NE(text.find("  local-mic hotkey  no shortcut is set\n"), std::string::npos) << text;
+  for (const char* failure : {"could not start", "not started"}) {
+    EXPECT_EQ(text.find(failure), std::string::npos) << failure << "\n" << text;
+  }
+
+  hub.interrupt();
+  EXPECT_EQ(hub.wait(), 0);
+  EXPECT_NE(read_text(home.data() / "com.kemulan.zuvo" / "logs" / "hub.log").find("Hub exiting"), std::string::npos);
+}
+
 TEST(HubExecutable, StartOpensTheSettingsAndRewritesAnOlderSettingsFile) {
   testing::TempHome home;
   const auto folder = home.data() / "com.kemulan.zuvo";

@@ -11,6 +11,7 @@
 #include "hub/context/call_check.h"
 #include "hub/lib/app_context.h"
 #include "hub/lib/command_dispatch.h"
+#include "hub/lib/hub_dictation.h"
 #include "hub/lib/hub_setup.h"
 #include "hub/lib/main_window.h"
 #include "hub/lib/process_entry.h"
@@ -80,6 +81,8 @@ void on_page_load(shell::App& app, const shell::PageLoad& load) {
 void on_run_event(shell::App&, shell::RunEvent& event) {
   if (event.kind == shell::RunEventKind::exit) {
     base::log::for_module("zuvo_hub_lib::shell").info("Hub exiting");
+    // Its threads read the settings: they stop before the store closes.
+    stop_hub_dictation();
     platform::settings_close();
     base::log::shutdown();
     platform::stage_log_flush(std::chrono::milliseconds(200));

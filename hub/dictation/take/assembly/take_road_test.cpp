@@ -227,8 +227,23 @@ TEST_F(TakeRoad, SilentTakeEndsWithNothingHeardAndTypesNothing) {
   EXPECT_EQ(field_text(), u"");
 }
 
-TEST_F(TakeRoad, LostMicrophoneMidTakeShowsTheMicrophoneNotice) {
+// A microphone lost once it was ready ends the take; what it heard is still sent and typed.
+TEST_F(TakeRoad, MicrophoneLostMidTakeEndsTheTakeAndTypesWhatWasHeard) {
   add_microphone(testing::sine_samples(440, 3000, 48000), 20);
+  start();
+  auto& keyboard = desktop_.scripted_keyboard();
+  keyboard.press(kShortcut);
+  ASSERT_TRUE(eventually([&] { return lines_.text().find("ended by microphone_fault") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return runtime_->line_count() == 1 && runtime_->line(0).audio; }));
+  runtime_->emit(0, socket::LineEvent{socket::LineEvent::Kind::message, R"({"type":"final","text":"cut short"})", false});
+  ASSERT_TRUE(eventually([&] { return field_text() == u"cut short"; }));
+  keyboard.release(kShortcut);
+}
+
+// A microphone that cannot start shows the microphone notice and types nothing.
+TEST_F(TakeRoad, MicrophoneThatCannotStartShowsTheMicrophoneNotice) {
+  add_microphone(testing::sine_samples(440, 3000, 48000));
+  microphones_->fail(os::AudioCall::activate, static_cast<os::AudioCode>(0x80004005));
   start();
   auto& keyboard = desktop_.scripted_keyboard();
   keyboard.press(kShortcut);

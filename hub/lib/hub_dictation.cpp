@@ -1,0 +1,129 @@
+#include "hub/lib/hub_dictation.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/settings/settings_document.h"
+#include "desktop/dictation_socket/websocket_runtime.h"
+#include "hub/dictation/app_rules/app_rules_service.h"
+#include "hub/dictation/pill/pill_channel.h"
+#include "hub/dictation/take/assembly/dictation_assembly.h"
+#include "hub/dictation/take/runtime/dictation_startup.h"
+#include "hub/lib/dictation_shortcut_settings.h"
+#include "hub/platform/settings/settings_store.h"
+#include "hub/platform/settings/settings_values.h"
+#include "hub/platform/stage_log/stage_log.h"
+#include "os/audio/microphones.h"
+#include "os/clock/clock.h"
+#include "os/desktop/execution_state.h"
+#include "os/desktop/scripted_desktop.h"
+#include "os/files/file_steps.h"
+
+namespace zuvo::hub {
+namespace {
+
+namespace assembly = dictation::take::assembly;
+namespace socket = desktop::dictation_socket;
+
+// What the hub's dictation holds. The desktop and the rules' account lanes are never freed: the
+// per-app rules thread keeps using the desktop's windows until the process ends.
+struct HubDictation {
+  os::ScriptedDesktop desktop;
+  os::ScriptedExecutionState execution_state;
+  dictation::app_rules::ClosedAccountLanes account_lanes;
+  std::shared_ptr<os::Clock> clock = os::make_real_clock();
+  std::shared_ptr<socket::WebSocketRuntime> realtime;
+  std::unique_ptr<assembly::DictationAssembly> road;
+  bool pill_started = false;
+};
+
+HubDictation* g_dictation = nullptr;  // main thread only
+
+// The stored value, or the defaults table's when the store has none (not open, or no such key).
+std::optional<nlohmann::json> setting_or_default(std::string_view key) {
+  if (auto value = platform::settings_read_value(key)) return value;
+  const auto* row = core::settings::settings_default_for_key(key);
+  if (row == nullptr || row->form == core::settings::SettingDefaultForm::null) return std::nullopt;
+  return platform::settings_value_to_json(core::settings::settings_default_value(*row));
+}
+
+void create_take_road(HubDictation& d, const DictationShortcutSettings& shortcut) {
+  d.realtime = std::make_shared<socket::WebSocketRuntime>(socket::WebSocketRuntimeOptions{.clock = d.clock});
+  assembly::DictationOptions options;
+  options.mode = shortcut.mode;
+  options.bindings = shortcut.bindings;
+  options.process_wide = true;
+  auto road = assembly::assemble_dictation(
+      assembly::DictationPlatform{
+          .desktop = d.desktop.platform(),
+          .microphones = os::make_microphones(),
+          .clock = d.clock,
+          .realtime = d.realtime,
+          .execution_state = d.execution_state,
+          .process_id = os::current_process_id(),
+      },
+      std::move(options));
+  if (!road) {
+    // What did start was stopped again; online takes are refused for this run.
+    platform::stage_log_write("online take", "the take road could not start (" + road.error().message + ")");
+    return;
+  }
+  d.road = std::move(*road);
+}
+
+void start_pill(HubDictation& d, shell::App& app) {
+  auto started = dictation::start_pill_threads(app);
+  if (started) {
+    d.pill_started = true;
+  } else if (started.error().code != "pill_thread_running") {
+    platform::stage_log_write("pill", "the pill thread could not start (" + started.error().message + ")");
+  }
+}
+
+void start_rules(HubDictation& d, shell::App& app) {
+  // Without the refresh thread the rule commands answer "unavailable"; dictation itself goes on.
+  if (auto rules = dictation::app_rules::start_app_rules(app, d.account_lanes, d.desktop.scripted_windows());
+      !rules) {
+    platform::stage_log_write("app rules", "not started: " + rules.error().message);
+  }
+}
+
+}  // namespace
+
+void start_hub_dictation(shell::App& app) {
+  if (g_dictation != nullptr) return;
+  g_dictation = new HubDictation;
+  HubDictation& d = *g_dictation;
+  const auto shortcut = read_dictation_shortcut_settings(setting_or_default);
+
+  // Pieces this build does not have yet stay empty: the run-dictation-on choice, the settings
+  // cache, dictation history and its recordings hook, the pet, learn-from-fixes cards, the
+  // settings section, the AltGr default, the Escape thread, on-device speech, the local cleanup
+  // engine, the shortcut editor, my words, quick insert, the dictation tray, the powers store and
+  // the clear-dictation shortcut.
+  dictation::take::DictationStartSteps steps;
+  steps.listen = [&app](std::string event, std::function<void()> handler) {
+    (void)app.listen(std::move(event), [handler = std::move(handler)](const shell::Event&) { handler(); });
+  };
+  // The road holds the take runtime, the controller on the keys thread, the take microphone and
+  // the keyboard hook; it comes up with the take runtime so the pill has a take thread to follow.
+  steps.create_take_runtime = [&d, &shortcut] { create_take_road(d, shortcut); };
+  steps.start_pill_threads = [&d, &app] { start_pill(d, app); };
+  steps.start_shortcut_keys_thread = [&d, &shortcut] {
+    if (d.road && shortcut.bindings.empty()) platform::stage_log_write("local-mic hotkey", "no shortcut is set");
+  };
+  steps.start_app_rules = [&d, &app] { start_rules(d, app); };
+  dictation::take::start_dictation(steps);
+}
+
+void stop_hub_dictation() {
+  if (g_dictation == nullptr) return;
+  HubDictation& d = *g_dictation;
+  // The reverse of start-up; the per-app rules run until the process ends.
+  if (d.pill_started) dictation::stop_pill_threads();
+  d.pill_started = false;
+  d.road.reset();
+  if (d.realtime) d.realtime->close();
+}
+
+}  // namespace zuvo::hub
