@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "hub/dictation/insertion/coding_apps.h"
 #include "hub/dictation/insertion/context.h"
 #include "hub/dictation/insertion/input_counters.h"
 #include "hub/dictation/insertion/landing_watch.h"
@@ -55,6 +56,7 @@ struct InsertionServices {
   Slot<LastInsertion> last;
   Slot<InsertionContext> context;
   Slot<FieldSnapshot> field_snapshot;
+  Slot<CodingAppProbe> coding_probe;
   ContextRequest context_request;
   // The dictation pill's window: never a target.
   std::atomic<os::WindowId> pill_window{os::kNoWindow};

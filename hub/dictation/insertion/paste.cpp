@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <variant>
 
 #include "base/utf.h"
 #include "hub/dictation/input_threads/key_release_wait.h"
@@ -45,6 +46,59 @@ std::uint8_t keys_status(std::uint32_t taken, std::uint32_t total) {
 }
 
 std::string bool_text(bool value) { return value ? "true" : "false"; }
+
+PasteOutcome type_with_file_tags(InsertionServices& services, input_threads::ThreadMailbox& mailbox, os::Clock& clock,
+                                 std::uint64_t g, const std::optional<PasteTarget>& target,
+                                 const std::vector<Segment>& segments, std::uint8_t plan_flag) {
+  const PasteTarget to = target.value_or(PasteTarget{});
+  auto watch = new_typed_landing_watch(now());
+  arm_return_watch(services, g, to.window, watch);
+  std::uint64_t taken = 0;
+  std::uint64_t total = 0;
+  std::size_t attached = 0;
+  std::size_t as_text = 0;
+  bool drop_space = false;
+  for (const Segment& segment : segments) {
+    bool all_taken = true;
+    if (const auto* run = std::get_if<TextRun>(&segment)) {
+      std::string_view text = run->text;
+      if (drop_space && text.starts_with(' ')) text.remove_prefix(1);
+      drop_space = false;
+      if (text.empty()) continue;
+      const KeysSent sent = type_text(services.desktop.keyboard, text);
+      taken += sent.taken;
+      total += sent.total;
+      all_taken = sent.taken == sent.total;
+    } else {
+      const FileTag& tag = std::get<FileTag>(segment);
+      const FileTagTyped typed =
+          type_file_tag(services, mailbox, clock, g, to, tag.trigger, tag.name, tag.typed_prefix);
+      taken += typed.sent;
+      total += typed.total;
+      all_taken = typed.sent == typed.total;
+      drop_space = false;
+      if (all_taken && typed.accepted) {
+        const bool enter = press_enter_and_pump(services, mailbox, clock);
+        taken += enter ? 2 : 0;
+        total += 2;
+        all_taken = enter;
+        if (enter) {
+          ++attached;
+          drop_space = true;
+        } else {
+          ++as_text;
+        }
+      } else {
+        ++as_text;
+      }
+    }
+    if (!all_taken) break;
+  }
+  log_paste(fmt::format("take=g{} typed with file tags ({} of {} keys sent): {} attached, {} left as text", g, taken,
+                        total, attached, as_text));
+  const std::uint8_t keys = total == 0 || taken == 0 ? kKeysNone : (taken == total ? kKeysAll : kKeysSome);
+  return {target, std::nullopt, plan_flag, false, keys};
+}
 
 }  // namespace
 
@@ -127,6 +181,19 @@ PasteOutcome insert_text(InsertionServices& services, PasteThreadState& state, P
                           ms_between(t0, now()), bool_text(m & (held::kLShift | held::kRShift)),
                           bool_text(m & (held::kLCtrl | held::kRCtrl)), bool_text(m & (held::kLAlt | held::kRAlt)),
                           bool_text(m & (held::kLWin | held::kRWin)), bool_text(disturbing.other_key)));
+  }
+
+  // 9. Typing with file tags.
+  if (plan->segments) {
+    const bool segment_control = std::ranges::any_of(*plan->segments, [](const Segment& segment) {
+      if (const auto* run = std::get_if<TextRun>(&segment)) return has_control_character(run->text);
+      return has_control_character(std::get<FileTag>(segment).name);
+    });
+    if (segment_control) {
+      log_paste(fmt::format("take=g{} file tags pasted as text: a line break or tab", g));
+    } else {
+      return type_with_file_tags(services, mailbox, clock, g, target, *plan->segments, plan_flag);
+    }
   }
 
   const bool control = has_control_character(plan->text);

@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hub/dictation/insertion/clipboard_transaction.h"
 #include "hub/dictation/insertion/completion.h"
+#include "hub/dictation/insertion/file_tags.h"
 #include "hub/dictation/insertion/foreground.h"
 #include "hub/dictation/insertion/synthetic_keys.h"
 #include "hub/dictation/input_threads/thread_mailbox.h"
@@ -30,6 +32,8 @@ struct PastePlan {
   std::uint32_t opaque32 = 0;
   std::uint16_t opaque16 = 0;
   std::uint8_t plan_flag = 0;  // 1: press Return after the text
+  // Typed piece by piece with file tags instead of pasted; they spell `text`.
+  std::optional<std::vector<Segment>> segments{};
 };
 
 inline constexpr std::uint8_t kKeysAll = 0;
