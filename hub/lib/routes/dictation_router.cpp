@@ -5,6 +5,7 @@
 
 #include "hub/dictation/app_rules/app_rule_commands.h"
 #include "hub/dictation/app_rules/app_rules_service.h"
+#include "hub/dictation/history/history_commands.h"
 
 namespace zuvo::hub {
 namespace {
@@ -29,9 +30,9 @@ constexpr auto kDictationCommands = std::to_array<CommandEntry>({
     {"dictation_history_commit_deletes", argless_task},
     {"dictation_history_compare", task},
     {"dictation_history_comparisons", task},
-    {"dictation_history_copy", task},
+    {"dictation_history_copy", task, dictation::history::history_copy_command},
     {"dictation_history_delete", task},
-    {"dictation_history_edit", task},
+    {"dictation_history_edit", task, dictation::history::history_edit_command},
     {"dictation_history_export_all", task},
     {"dictation_history_favorite", task},
     {"dictation_history_fix_offered", task},

@@ -1,0 +1,69 @@
+#include "hub/dictation/history/history_commands.h"
+
+#include <array>
+
+#include "hub/dictation/history/history_service.h"
+#include "hub/lib/blocking_command.h"
+#include "hub/lib/command_args.h"
+
+namespace zuvo::hub::dictation::history {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 1> kRowKeys = {"id"};
+constexpr std::array<std::string_view, 3> kEditKeys = {"id", "observed", "text"};
+
+// The record's text fields in order, or the refusal text.
+std::expected<std::vector<std::string>, std::string> read_texts(const shell::CommandCall& call, std::string_view key,
+                                                                const RecordShape& shape) {
+  auto member = call.args.find(key);
+  if (!call.args.is_object() || member == call.args.end()) return std::unexpected(missing_key_text(call.name, key));
+  auto named = record_as_object(*member, shape);
+  if (!named) return std::unexpected(invalid_args_text(call.name, key, named.error()));
+  std::vector<std::string> out;
+  for (std::string_view field : shape.keys) {
+    auto value = named->find(field);
+    if (value == named->end()) {
+      return std::unexpected(invalid_args_text(call.name, key, "missing field `" + std::string(field) + "`"));
+    }
+    if (!value->is_string()) {
+      return std::unexpected(invalid_args_text(call.name, key, hub::detail::type_reason(*value, "a string")));
+    }
+    out.push_back(value->get<std::string>());
+  }
+  return out;
+}
+
+CommandOutcome did_not_answer() { return std::unexpected(CommandError{"unavailable", "History did not answer"}); }
+
+}  // namespace
+
+void history_copy_command(shell::App&, shell::CommandCall& call) {
+  auto texts = read_texts(call, "row", RecordShape{"RowArgs", kRowKeys});
+  if (!texts) return call.responder.reject(texts.error());
+  run_blocking_command(
+      [id = std::move((*texts)[0])]() -> CommandOutcome {
+        auto text = ask_history_row(id);
+        return text ? json(*text) : json(nullptr);
+      },
+      std::move(call.responder));
+}
+
+void history_edit_command(shell::App&, shell::CommandCall& call) {
+  auto texts = read_texts(call, "edit", RecordShape{"EditArgs", kEditKeys});
+  if (!texts) return call.responder.reject(texts.error());
+  run_blocking_command(
+      [edit = std::move(*texts)]() mutable -> CommandOutcome {
+        auto answer = ask_history<Outcome>(history_sender(), [&](auto reply) {
+          return HistoryRequest(request::Edit{edit[0], edit[1], edit[2], std::move(reply)});
+        });
+        if (!answer) return did_not_answer();
+        if (!*answer) return json(nullptr);
+        if (**answer == "changed") return std::unexpected(CommandError{"changed", "The item changed. Reopen the editor."});
+        return std::unexpected(CommandError{**answer, "this row cannot be edited now"});
+      },
+      std::move(call.responder));
+}
+
+}  // namespace zuvo::hub::dictation::history

@@ -1,0 +1,139 @@
+// The request handler: the kinds built here read or forward; the families that belong to the
+// library, retry, compare, export and the page builder answer "unavailable" (or their empty
+// answer) until those are in.
+#include <fmt/format.h>
+
+#include "base/time.h"
+#include "hub/dictation/history/history_log.h"
+#include "hub/dictation/history/history_steps.h"
+#include "hub/dictation/history/take_records.h"
+
+namespace zuvo::hub::dictation::history {
+namespace {
+
+using nlohmann::json;
+namespace rq = request;
+
+constexpr std::string_view kUnavailable = "unavailable";
+
+std::optional<std::string> text_of(const json& row) {
+  auto text = row.find("text");
+  if (text == row.end() || !text->is_string()) return std::nullopt;
+  return text->get<std::string>();
+}
+
+bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+
+// Front-end reads see only rows of the signed-in scope.
+const json* scoped_row(const HistoryOwner& owner, std::string_view id) {
+  const json* row = find_history_row(owner.rows, id);
+  return row && row_in_account_scope(*row, owner.signed_in()) ? row : nullptr;
+}
+
+struct Handler {
+  HistoryOwner& owner;
+
+  void operator()(rq::RetentionChanged& r) {
+    if (r.confirmed) apply_local_retention(owner);
+  }
+  void operator()(rq::RetentionPreview& r) {
+    if (!owner.on()) {
+      r.reply.send({false, 0});
+      return;
+    }
+    auto ids = select_expired_rows(owner.rows, r.days, base::unix_ms_now(), owner.pending_keys());
+    r.reply.send({true, ids.size()});
+  }
+  void operator()(rq::WriteAhead& r) { apply_write_ahead(owner, r.record); }
+  void operator()(rq::Attempt& r) { apply_attempt(owner, r.take_id); }
+  void operator()(rq::Take& r) { apply_take(owner, r.record, r.hand_off); }
+  void operator()(rq::RecoveredTake& r) { apply_recovered_take(owner, r.spool_id); }
+  void operator()(rq::Page& r) { r.reply.send(std::unexpected(std::string(kUnavailable))); }
+  void operator()(rq::Recent& r) { r.reply.send(std::unexpected(std::string(kUnavailable))); }
+  void operator()(rq::Row& r) {
+    // Account-library rows ("library:" and a key) are read through the library index.
+    if (r.id.size() > 8 && r.id.starts_with("library:")) {
+      r.reply.send(std::nullopt);
+      return;
+    }
+    const json* row = owner.on() ? scoped_row(owner, r.id) : nullptr;
+    r.reply.send(row ? text_of(*row) : std::nullopt);
+  }
+  void operator()(rq::Latest& r) {
+    if (!owner.on()) {
+      r.reply.send(std::nullopt);
+      return;
+    }
+    const auto account = owner.signed_in();
+    for (const auto& item : owner.rows) {
+      if (!item.object || !row_in_account_scope(*item.object, account)) continue;
+      r.reply.send(LatestRow{history_json_id(*item.object), text_of(*item.object).value_or("")});
+      return;
+    }
+    r.reply.send(std::nullopt);
+  }
+  void operator()(rq::DismissAttention& r) {
+    if (owner.on() && mark_attention_dismissed(owner.rows, r.id, base::unix_ms_now())) {
+      save_history_rows(owner, "dismiss attention");
+    }
+  }
+  void operator()(rq::Export& r) { r.reply.send(std::nullopt); }
+  void operator()(rq::RecordingAudio& r) { r.reply.send(std::nullopt); }
+  void operator()(rq::RecordingUpload& r) { r.reply.send({}); }
+  void operator()(rq::FixWord& r) { r.reply.send(std::nullopt); }
+  void operator()(rq::Delete& r) { r.reply.send(0); }
+  void operator()(rq::UndoDelete& r) { r.reply.send(false); }
+  void operator()(rq::CommitDeletes& r) {
+    if (r.reply) r.reply->send(Unit{});
+  }
+  void operator()(rq::SignOut& r) { r.reply.send(Unit{}); }
+  void operator()(rq::Edit& r) {
+    if (r.id.starts_with("library:")) {
+      r.reply.send(std::string(kUnavailable));
+      return;
+    }
+    r.reply.send(edit_history_row(owner, r.id, r.from, r.text));
+  }
+  void operator()(rq::Retry& r) { r.reply.send(std::string(kUnavailable)); }
+  void operator()(rq::Favorite& r) { r.reply.send(std::unexpected(std::string(kUnavailable))); }
+  void operator()(rq::LibraryFavorite& r) { r.reply.send(std::string(kUnavailable)); }
+  void operator()(rq::ScopePick& r) { r.reply.send({false, nullptr}); }
+  void operator()(rq::RetryDone&) {}
+  void operator()(rq::RetryOriginalJob& r) { r.reply.send(std::nullopt); }
+  void operator()(rq::OriginalWords&) {}
+  void operator()(rq::Compare& r) { r.reply.send(std::string(kUnavailable)); }
+  void operator()(rq::CompareDone&) {}
+  void operator()(rq::Comparisons& r) { r.reply.send(json::object()); }
+  void operator()(rq::HasWords& r) {
+    bool any = false;
+    if (owner.on()) {
+      const auto account = owner.signed_in();
+      for (const auto& item : owner.rows) {
+        if (!item.object || !row_in_account_scope(*item.object, account)) continue;
+        auto text = text_of(*item.object);
+        if (text && !blank(*text)) {
+          any = true;
+          break;
+        }
+      }
+    }
+    r.reply.send(any);
+  }
+  void operator()(rq::Statistics& r) { r.reply.send(std::nullopt); }
+  void operator()(rq::LibraryNudge&) {
+    publish_word_series(owner);
+    owner.last_library_step = std::chrono::steady_clock::now();
+    if (owner.context && owner.context->library_pass) owner.context->library_pass(owner);
+  }
+  void operator()(rq::AccountFollow&) {}
+  void operator()(rq::ArtworkPublished&) { mark_history_changed(owner); }
+  void operator()(rq::LibraryEdits&) {}
+  // No older-day search runs in this build, so every delivery is one nobody waits for.
+  void operator()(rq::OlderDaysRead&) {}
+};
+
+}  // namespace
+
+void apply_history_request(HistoryOwner& owner, HistoryRequest request) { std::visit(Handler{owner}, request); }
+
+}  // namespace zuvo::hub::dictation::history
