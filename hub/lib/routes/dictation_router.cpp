@@ -6,6 +6,7 @@
 #include "hub/dictation/app_rules/app_rule_commands.h"
 #include "hub/dictation/app_rules/app_rules_service.h"
 #include "hub/dictation/history/history_commands.h"
+#include "hub/dictation/my_words/words_commands.h"
 
 namespace zuvo::hub {
 namespace {
@@ -17,6 +18,13 @@ void app_rule_command(shell::App&, shell::CommandCall& call) {
   auto* rules = dictation::app_rules::app_rules_service();
   if (!rules) return answer_unavailable(call);
   dictation::app_rules::run_app_rule_command(*rules, call);
+}
+
+// Before dictation start-up has started my words, the my-words commands are not available.
+void words_command(shell::App&, shell::CommandCall& call) {
+  auto* words = dictation::my_words::my_words_service();
+  if (!words) return answer_unavailable(call);
+  dictation::my_words::run_words_command(*words, call);
 }
 
 // Dictation: 1 command answered at once, 20 argument-less tasks and 58 tasks.
@@ -95,11 +103,11 @@ constexpr auto kDictationCommands = std::to_array<CommandEntry>({
     {"dictation_style_save", task},
     {"dictation_style_use_next", task},
     {"dictation_words_allow", task},
-    {"dictation_words_change", task},
+    {"dictation_words_change", task, words_command},
     {"dictation_words_export", task},
     {"dictation_words_import", task},
     {"dictation_words_learned", task},
-    {"dictation_words_view", task},
+    {"dictation_words_view", task, words_command},
 });
 
 static_assert(kDictationCommands.size() == 79);

@@ -34,6 +34,19 @@ std::string dump(const nlohmann::json& value) {
 
 }  // namespace
 
+std::vector<std::string> recognition_vocabulary(const desktop::my_words_windows::AccountWords* words,
+                                                const std::vector<std::string>& screen_terms) {
+  if (!words) return desktop::my_words_windows::merge_take_terms(screen_terms, {}, {});
+  return desktop::my_words_windows::take_context_terms(*words, screen_terms);
+}
+
+std::optional<std::string> cleanup_words_text(const desktop::my_words_windows::AccountWords* words) {
+  if (!words) return std::nullopt;
+  const auto corrections = desktop::my_words_windows::take_cleanup_corrections(*words);
+  if (!corrections) return std::nullopt;
+  return dump(*corrections);
+}
+
 std::vector<std::string> recognition_vocabulary(const AccountWords* words, const std::vector<std::string>& screen_terms) {
   std::vector<std::string> out;
   for (const auto& term : screen_terms) keep(out, term);

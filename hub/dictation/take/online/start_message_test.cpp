@@ -97,5 +97,18 @@ TEST(RecognitionVocabulary, TrimsDropsLongWordsAndDuplicatesAndCapsEachList) {
   EXPECT_EQ(recognition_vocabulary(&wide, {}).size(), 1u);
 }
 
+TEST(RecognitionVocabulary, FromTheCompiledWordList) {
+  desktop::my_words_windows::AccountWords words;
+  words.own_terms = {" Zuvo ", "Rust"};
+  words.pack_terms = {"Rust", "Swift"};
+  EXPECT_EQ(recognition_vocabulary(&words, {"Screen term"}),
+            (std::vector<std::string>{"Screen term", "Zuvo", "Rust", "Swift"}));
+  EXPECT_FALSE(cleanup_words_text(&words));  // not compiled
+  words.compiled = true;
+  words.compiled_corrections = {{" teh ", "the"}};
+  EXPECT_EQ(cleanup_words_text(&words), R"({"corrections":[{"k":"teh","v":"the"}]})");
+  EXPECT_FALSE(cleanup_words_text(nullptr));
+}
+
 }  // namespace
 }  // namespace zuvo::hub::dictation::take::online
