@@ -165,7 +165,8 @@ Result<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
       if (used > max_bytes) {
         return fail("too_large", fmt::format("{} has more than {} bytes", path.string(), max_bytes));
       }
-      out.resize(std::min(std::max<std::size_t>(used * 2, 4096), max_bytes + 1));
+      // One byte past the limit tells a larger file apart; saturate for a limit of SIZE_MAX.
+      out.resize(std::min(std::max<std::size_t>(used * 2, 4096), max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1));
     }
     const ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
     if (n < 0) {

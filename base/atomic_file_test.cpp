@@ -47,6 +47,7 @@ TEST(AtomicFile, WritesCreateAndReplaceWithoutLeavingTheTemporaryFile) {
   EXPECT_EQ(slurp(file), "");
   ASSERT_TRUE(write_file_atomically(file, "two"));
   EXPECT_EQ(read_file(file, 100).value(), "two");
+  EXPECT_EQ(read_file(file, SIZE_MAX).value(), "two");  // no limit at all
   EXPECT_FALSE(fs::exists(dir.path() / "settings.json.tmp"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

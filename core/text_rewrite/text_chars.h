@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text-spacing/utf8_chars.h"
+
 namespace zuvo::core::text_rewrite {
 
 // Every text a rewrite produces is at most this many bytes.
@@ -17,17 +19,10 @@ inline constexpr std::size_t kMaxResultBytes = 262'144;
 // Appends `piece` only when the result stays within kMaxResultBytes.
 bool append_bounded(std::string& output, std::string_view piece);
 
-struct Char {
-  char32_t cp = 0;
-  std::size_t start = 0;  // byte offsets in the text
-  std::size_t end = 0;
-  bool valid = true;  // false for a byte that starts no well-formed sequence
-};
-
-// The character at byte `pos` (pos < text.size()).
-Char char_at(std::string_view text, std::size_t pos);
-// The character that ends at byte `end` (end > 0).
-Char char_before(std::string_view text, std::size_t end);
+// UTF-8 stepping: the character at a byte, or the one ending at a byte.
+using text_spacing::Char;
+using text_spacing::char_at;
+using text_spacing::char_before;
 
 bool is_white_space(char32_t c);       // Unicode White_Space
 bool is_invisible_format(char32_t c);  // U+00AD, U+200B..200F, U+202A..202E, U+2060..206F, U+FEFF

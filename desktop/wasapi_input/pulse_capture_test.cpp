@@ -2,6 +2,8 @@
 // source fed from generated audio. Skipped when no such server can be started here.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,17 +50,23 @@ class PulseServer : public ::testing::Test {
   }
 
   void TearDown() override {
+    stop_feeding_ = true;
     if (writer_.joinable()) writer_.join();
     mics_.reset();
     if (started_) std::system(("pactl -s '" + server_ + "' exit >/dev/null 2>&1").c_str());
   }
 
-  // Feeds the pipe source two seconds of a 440 Hz tone.
+  // Feeds the pipe source a 440 Hz tone until the test ends. A pipe source reads as fast as it is
+  // fed, so a tone written once could be gone before the capture stream is connected.
   void feed() {
-    writer_ = std::thread([fifo = fifo_] {
-      const auto tone = testing::sine_samples(440, 2000, 48000);
-      std::ofstream out(fifo, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+    writer_ = std::thread([this] {
+      const auto tone = testing::sine_samples(440, 100, 48000);
+      std::ofstream out(fifo_, std::ios::binary);
+      while (!stop_feeding_ && out) {
+        out.write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+        out.flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // paces the writer, not a wait
+      }
     });
   }
 
@@ -67,6 +75,7 @@ class PulseServer : public ::testing::Test {
   std::filesystem::path fifo_;
   std::shared_ptr<os::Microphones> mics_;
   std::thread writer_;
+  std::atomic<bool> stop_feeding_ = false;
   bool started_ = false;
 };
 
@@ -94,7 +103,9 @@ TEST_F(PulseServer, CapturesTheFedTone) {
   std::uint64_t frames = 0;
   std::uint64_t next_position = 0;
   float peak = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (frames < 48000) {  // one second of audio
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << frames << " frames arrived";
     auto outcome = system.wait();
     ASSERT_TRUE(outcome.has_value()) << outcome.error().text();
     for (;;) {

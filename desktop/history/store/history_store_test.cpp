@@ -364,7 +364,7 @@ int writer_child(const std::string& dir) {
   if (!status || *status != "readable") return 4;
   const auto confirmed = fs::path(dir) / "confirmed.txt";
   const int start = std::stoi(slurp(confirmed));
-  testing::kill_self_within(std::chrono::microseconds(30'000));
+  testing::kill_self_within(std::chrono::microseconds(300'000));
   for (int n = start + 1;; ++n) {
     if (!store->publish_source("history.json", history_version(n, 400))) return 5;
     if (!base::write_file_atomically(confirmed, std::to_string(n))) return 6;

@@ -78,8 +78,8 @@ TEST_F(CodingAppsTest, ShownNamesRewriteTheText) {
   probe(++take);
   EXPECT_EQ(apply_coding_app_rewrite(services, take, key, "nothing to change", false),
             (CodingAppResult{"nothing to change", std::nullopt, false}));
-  EXPECT_TRUE(log.has("coding apps: take=g11 read 3 tab and tree names, 3 focus classes, "));
-  EXPECT_TRUE(log.has(" editor characters in 0 ms: region Chat, 2 code names, 3 files")) << log.lines().front();
+  EXPECT_TRUE(log.any_containing("coding apps: take=g11 read 3 tab and tree names, 3 focus classes, "));
+  EXPECT_TRUE(log.any_containing(" editor characters in 0 ms: region Chat, 2 code names, 3 files")) << log.lines().front();
 }
 
 TEST_F(CodingAppsTest, SettingOffOrAnotherAppLeavesTheTextAlone) {
@@ -114,7 +114,7 @@ TEST_F(CodingAppsTest, SlowTreeIsLoggedAsNotAllRead) {
   open_cursor();
   slow.per_element = 150ms;
   probe(4);
-  EXPECT_TRUE(log.has(" (not all read): region ")) << log.lines().front();
+  EXPECT_TRUE(log.any_containing(" (not all read): region ")) << log.lines().front();
 }
 
 TEST(CarrySpacing, FirstSegmentFollowsTheSpacedText) {

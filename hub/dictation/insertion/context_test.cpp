@@ -99,7 +99,7 @@ TEST_F(Spacing, SpacingAndSentenceStartsFromTheRightContext) {
     }
     if (c.pointer_moved) services.counters.pointer_activity.fetch_add(1);
     EXPECT_EQ(apply_insertion_spacing(services, take, "world", app.window, false, false), c.expected);
-    EXPECT_TRUE(log.has(fmt::format("take=g{} spacing from {}:", take, c.source)));
+    EXPECT_TRUE(log.any_containing(fmt::format("take=g{} spacing from {}:", take, c.source)));
     std::lock_guard lock(services.pending.mutex);
     ASSERT_TRUE(services.pending.value);
     EXPECT_EQ(services.pending.value->text, c.expected.text);

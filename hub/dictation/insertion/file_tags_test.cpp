@@ -85,9 +85,9 @@ TEST_F(FileTagRoad, TheAppsFileListAttachesTheTag) {
   EXPECT_EQ(outcome.keys, kKeysAll);
   EXPECT_EQ(field(), "look @index.ts please");
   EXPECT_EQ(attached, 1);
-  EXPECT_TRUE(log.has("paste: take=g7 file tag: the app's file list showed it "));
-  EXPECT_TRUE(log.has("paste: take=g7 typed with file tags ("));
-  EXPECT_TRUE(log.has("keys sent): 1 attached, 0 left as text"));
+  EXPECT_TRUE(log.any_containing("paste: take=g7 file tag: the app's file list showed it "));
+  EXPECT_TRUE(log.any_containing("paste: take=g7 typed with file tags ("));
+  EXPECT_TRUE(log.any_containing("keys sent): 1 attached, 0 left as text"));
   EXPECT_EQ(desk.scripted_clipboard().sequence_number(), clipboard_before) << "typed, never pasted";
 }
 
@@ -96,8 +96,8 @@ TEST_F(FileTagRoad, WithoutAFileListTheTagStaysText) {
   const PasteOutcome outcome = paste(8, "look @index.ts please", kLookAtIndex);
   EXPECT_EQ(outcome.keys, kKeysAll);
   EXPECT_EQ(field(), "look @index.ts please");
-  EXPECT_TRUE(log.has("paste: take=g8 file tag: no file list within 1200 ms: left as text"));
-  EXPECT_TRUE(log.has("keys sent): 0 attached, 1 left as text"));
+  EXPECT_TRUE(log.any_containing("paste: take=g8 file tag: no file list within 1200 ms: left as text"));
+  EXPECT_TRUE(log.any_containing("keys sent): 0 attached, 1 left as text"));
 }
 
 TEST_F(FileTagRoad, LineBreakInASegmentIsPastedAsPlainText) {
@@ -105,7 +105,7 @@ TEST_F(FileTagRoad, LineBreakInASegmentIsPastedAsPlainText) {
   const std::vector<Segment> segments{TextRun{"look\n"}, FileTag{"index.ts", std::nullopt, U'@'}};
   const PasteOutcome outcome = paste(9, "look\n@index.ts", segments);
   EXPECT_EQ(outcome.keys, kKeysAll);
-  EXPECT_TRUE(log.has("paste: take=g9 file tags pasted as text: a line break or tab"));
+  EXPECT_TRUE(log.any_containing("paste: take=g9 file tags pasted as text: a line break or tab"));
   EXPECT_TRUE(log.wait_for("paste: take=g9 pasted (").size() > 0);
   EXPECT_EQ(attached, 0);
 }
@@ -143,7 +143,7 @@ TEST_F(TypeFileTag, EmptyPrefixTypesAtOnceWithoutWatching) {
   const FileTagTyped typed = type(U'@', "index.ts", "");
   EXPECT_FALSE(typed.accepted);
   EXPECT_EQ(field(), "@index.ts");
-  EXPECT_FALSE(log.has("file tag:"));
+  EXPECT_FALSE(log.any_containing("file tag:"));
 }
 
 TEST_F(TypeFileTag, ListShownAfterTheUserSwitchedAwayIsNotAccepted) {
@@ -161,7 +161,7 @@ TEST_F(TypeFileTag, ListShownAfterTheUserSwitchedAwayIsNotAccepted) {
   }));
   const FileTagTyped typed = type(U'@', "index.ts", std::nullopt);
   EXPECT_FALSE(typed.accepted);
-  EXPECT_TRUE(log.has("file tag: the app's file list showed it "));
+  EXPECT_TRUE(log.any_containing("file tag: the app's file list showed it "));
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(PasteRoad, UserCopyAfterThePasteIsNeverOverwritten) {
   paste(30, "dictated");
   ASSERT_TRUE(desk.scripted_clipboard().copy_text("newer"));
   EXPECT_EQ(landing.wait(), (Landing{3, 0}));  // Missed, and not left on the clipboard
-  EXPECT_FALSE(log.has("take=g30 clipboard: Missed"));
+  EXPECT_FALSE(log.any_containing("take=g30 clipboard: Missed"));
   EXPECT_EQ(desk.scripted_clipboard().read_text_as_app(), u"newer");
 }
 
@@ -300,8 +300,8 @@ TEST(PasteQueue, NoConsumerAnswersAtOnce) {
   ASSERT_TRUE(outcome);
   EXPECT_EQ(*outcome, PasteOutcome{});
   EXPECT_FALSE(prepared);
-  EXPECT_TRUE(log.has("paste: the paste thread could not start"));
-  EXPECT_TRUE(log.has("paste: take=g11 not pasted"));
+  EXPECT_TRUE(log.any_containing("paste: the paste thread could not start"));
+  EXPECT_TRUE(log.any_containing("paste: take=g11 not pasted"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 
 namespace zuvo::hub::dictation::take {
@@ -18,30 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every stage line written while it lives.
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.emplace_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  bool has(std::string_view line) const {
-    std::lock_guard lock(mu_);
-    return std::ranges::find(lines_, line) != lines_.end();
-  }
-  std::vector<std::string> all() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 class ScriptedOpener final : public TakeOpener {
  public:
@@ -263,7 +240,7 @@ TEST_F(ControllerTest, PillPressesAfterTheTakeEndedOnlyLog) {
   controller->handle(msg::PillFinish{});
   controller->handle(msg::PillCancel{});
   const std::string line = "key edge: a press on the pill's ✓ or red mark came after its dictation ended: nothing done";
-  EXPECT_EQ(std::ranges::count(lines.all(), line), 2);
+  EXPECT_EQ(std::ranges::count(lines.lines(), line), 2);
   EXPECT_TRUE(services.signals.empty());
 
   key(0, true);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 
 namespace zuvo::hub::dictation::take {
@@ -26,29 +26,7 @@ std::string spool_name(const std::shared_ptr<HistorySpoolHandle>& h) {
 
 using namespace std::chrono_literals;
 
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.emplace_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  bool has(std::string_view line) const {
-    std::lock_guard lock(mu_);
-    return std::ranges::find(lines_, line) != lines_.end();
-  }
-  std::size_t size() const {
-    std::lock_guard lock(mu_);
-    return lines_.size();
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 class RecordingServices final : public TakeSignalServices {
  public:

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 #include "os/desktop/scripted_desktop.h"
 
@@ -96,34 +96,17 @@ class ScriptedRuntime final : public TakeInsertionRuntime {
   std::vector<InsertionEvent> events;
 };
 
-struct StageLines {
-  std::mutex mu;
-  std::vector<std::string> lines;
-};
-
 class DeliveryOutcome : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::stage_log_set_developer_sink(
-        [lines = lines_](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(lines->mu);
-          lines->lines.push_back(std::string(stage) + ": " + std::string(detail));
-        });
     desktop.scripted_windows().add_process(
         {.id = 40, .image_path = "C:\\Apps\\Notes.exe", .display_name = "Notes Deluxe"});
     notes = desktop.scripted_windows().add_window({.title = "Notes", .process_id = 40});
     desktop.scripted_windows().activate(notes);
   }
-  void TearDown() override { platform::stage_log_set_developer_sink({}); }
 
-  std::vector<std::string> log() {
-    std::lock_guard lock(lines_->mu);
-    return lines_->lines;
-  }
-  bool logged(const std::string& line) {
-    const auto all = log();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
+  std::vector<std::string> log() { return lines_.lines(); }
+  bool logged(const std::string& line) { return lines_.has(line); }
 
   // A pending delivery of "hello world" by the signed-in account, sent 100 ms after its
   // reference instant and typed 250 ms after it.
@@ -166,7 +149,7 @@ class DeliveryOutcome : public ::testing::Test {
   std::vector<DeliveryReceipt> heard;
 
  private:
-  std::shared_ptr<StageLines> lines_ = std::make_shared<StageLines>();
+  platform::StageLines lines_;
 };
 
 TEST_F(DeliveryOutcome, PostedTakeIsTypedEverywhere) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hub/dictation/take/frames/boost_memory.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 #include "testing/audio_samples.h"
 
@@ -21,25 +21,7 @@ namespace {
 namespace wi = desktop::wasapi_input;
 using namespace std::chrono_literals;
 
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.emplace_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 constexpr TakeId kTake = 7;
 

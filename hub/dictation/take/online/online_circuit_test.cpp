@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hub/dictation/take/online/stage_lines.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 
 namespace zuvo::hub::dictation::take::online {
@@ -14,7 +14,7 @@ class OnlineCircuitTest : public ::testing::Test {
  protected:
   std::shared_ptr<os::ManualClock> clock_ = std::make_shared<os::ManualClock>();
   OnlineCircuit circuit_{clock_, "run-1-1700000000000"};
-  StageLines log_;
+  platform::StageLines log_;
 
   void fail_online_take() {
     auto receipt = circuit_.admit();
@@ -64,7 +64,7 @@ TEST_F(OnlineCircuitTest, NetworkBackClosesAFailureOpeningButNotAHardRefusal) {
   circuit_.report(*receipt, 5);
   circuit_.network_back();
   EXPECT_FALSE(circuit_.admit().has_value());
-  EXPECT_EQ(log_.details(), (std::vector<std::string>{"network back: the cloud is available",
+  EXPECT_EQ(log_.details("online take"), (std::vector<std::string>{"network back: the cloud is available",
                                                       "network back: the cloud is still held"}));
 }
 
@@ -83,7 +83,7 @@ TEST_F(OnlineCircuitTest, RefusedFreshLineIsLogged) {
   fail_online_take();
   fail_online_take();
   EXPECT_FALSE(circuit_.admit_fresh_line(12).has_value());
-  EXPECT_EQ(log_.details(), (std::vector<std::string>{"take=g12 no fresh line: the circuit is open"}));
+  EXPECT_EQ(log_.details("online take"), (std::vector<std::string>{"take=g12 no fresh line: the circuit is open"}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "base/digest.h"
 #include "desktop/dictation_socket/fake_dictation_runtime.h"
 #include "desktop/dictation_socket/websocket_runtime.h"
-#include "hub/dictation/take/online/stage_lines.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 #include "testing/fake_cloud.h"
 
@@ -105,7 +105,7 @@ class OnlineTakeStartTest : public ::testing::Test {
   int nudges_ = 0;
   std::vector<std::string> spool_;
   std::vector<RuntimeEvent> runtime_events_;
-  StageLines log_;
+  platform::StageLines log_;
 };
 
 TEST_F(OnlineTakeStartTest, ClaimedLineCarriesTheStartMessageWithVocabularyAndOptions) {
@@ -143,7 +143,7 @@ TEST_F(OnlineTakeStartTest, ClaimedLineCarriesTheStartMessageWithVocabularyAndOp
   EXPECT_EQ(parts->vocabulary, (std::vector<std::string>{"Screenword", "Quillon"}));
   EXPECT_EQ(parts->identity.second_id, "second");
   EXPECT_EQ(parts->created_unix_ms, clock_->unix_ms_now());
-  EXPECT_EQ(log_.details(), (std::vector<std::string>{"take=g5 selected=fresh",
+  EXPECT_EQ(log_.details("online take"), (std::vector<std::string>{"take=g5 selected=fresh",
                                                       "take=g5 id=ENTRY-01 claimed, connecting (token r=1)"}));
 }
 
@@ -153,7 +153,7 @@ TEST_F(OnlineTakeStartTest, AskTakeLogsForAskAndEntryIdIsNotCutInsideACharacter)
   ask_take_ = 5;
   entry_id_ = "ABCDEFG\xC3\xA9XYZ";  // the 9th byte continues the 8th's character
   ASSERT_TRUE(build_take_request(lines, services(), input("wss://speech.example/v1/realtime"), spool_handle_, *clock_));
-  EXPECT_EQ(log_.details().back(), "take=g5 id=" + entry_id_ + " claimed for ask zuvo, connecting (token r=1)");
+  EXPECT_EQ(log_.details("online take").back(), "take=g5 id=" + entry_id_ + " claimed for ask zuvo, connecting (token r=1)");
 }
 
 TEST_F(OnlineTakeStartTest, HttpUploadRouteGetsNoLineButItsStartMessageAndMode) {
@@ -169,7 +169,7 @@ TEST_F(OnlineTakeStartTest, HttpUploadRouteGetsNoLineButItsStartMessageAndMode) 
   EXPECT_FALSE(parts->start_message.empty());
   EXPECT_EQ(runtime_events_.at(0).flags, (std::array<std::uint8_t, 4>{1, 1, 0, 1}));
   EXPECT_EQ(spool_.back(), "mode realtime");
-  EXPECT_TRUE(log_.details().empty());
+  EXPECT_TRUE(log_.details("online take").empty());
 }
 
 TEST_F(OnlineTakeStartTest, FailuresAnswerTheirTextAndLeaveTheSpoolHandleWithTheCaller) {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "desktop/dictation_socket/fake_dictation_runtime.h"
-#include "hub/dictation/take/online/stage_lines.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 
 namespace zuvo::hub::dictation::take::online {
@@ -61,7 +61,7 @@ class StandbyLineTest : public ::testing::Test {
   std::shared_ptr<socket::TokenCell> token_ = std::make_shared<socket::TokenCell>();
   std::optional<SignInBinding> binding_ = kAlice;
   bool prefers_online_ = true;
-  StageLines log_;
+  platform::StageLines log_;
   OnlineLineState state_;
   std::mutex mu_;
   std::vector<RealtimeLineStep> steps_;
@@ -104,7 +104,7 @@ TEST_F(StandbyLineTest, StandbyIsKeptWarmClaimedOnceAndRefilled) {
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(runtime_->line(0).claims.size(), 1u) << "the first line was claimed once";
   EXPECT_EQ(runtime_->line(1).claims.size(), 1u);
-  EXPECT_EQ(log_.details(), (std::vector<std::string>{"standby opening (idle)", "take=g5 selected=standby age=1500ms",
+  EXPECT_EQ(log_.details("online take"), (std::vector<std::string>{"standby opening (idle)", "take=g5 selected=standby age=1500ms",
                                                       "standby opening (take-opened)",
                                                       "take=g6 selected=standby age=0ms",
                                                       "standby opening (take-opened)"}));
@@ -126,7 +126,7 @@ TEST_F(StandbyLineTest, FailedOpensBackOffOneSecondDoublingToSixty) {
     clock_->advance(1ms);
   }
   EXPECT_EQ(waits, (std::vector<std::int64_t>{1, 2, 4, 8, 16, 32, 60, 60}));
-  EXPECT_EQ(log_.details().front(), "standby not opened (idle): construction_failed");
+  EXPECT_EQ(log_.details("online take").front(), "standby not opened (idle): construction_failed");
 }
 
 TEST_F(StandbyLineTest, CloseWithoutALineStillClearsTheRetryDeadline) {
@@ -163,7 +163,7 @@ TEST_F(StandbyLineTest, AnotherAccountGetsAFreshLineAndTheOldIsClosedQuietly) {
   EXPECT_EQ(runtime_->line(0).closed_within, 3s);
   EXPECT_FALSE(runtime_->line(1).spec.standby);
   EXPECT_EQ(runtime_->line(1).claims.size(), 1u);
-  for (const auto& d : log_.details()) EXPECT_EQ(d.find("standby not ready"), std::string::npos) << d;
+  for (const auto& d : log_.details("online take")) EXPECT_EQ(d.find("standby not ready"), std::string::npos) << d;
 }
 
 TEST_F(StandbyLineTest, EndedStandbyCostsOnlyAFreshLineAndItsEventsReachNobody) {
@@ -176,7 +176,7 @@ TEST_F(StandbyLineTest, EndedStandbyCostsOnlyAFreshLineAndItsEventsReachNobody) 
   runtime_->emit(1, {LineEvent::Kind::opened, "", false});
   ASSERT_EQ(steps().size(), 1u);
   EXPECT_EQ(steps()[0].event.kind, LineEvent::Kind::opened);
-  const auto details = log_.details();
+  const auto details = log_.details("online take");
   EXPECT_NE(std::find(details.begin(), details.end(), "take=g9 standby not ready (age=2000ms): a fresh line"),
             details.end());
   EXPECT_NE(std::find(details.begin(), details.end(), "take=g9 selected=fresh"), details.end());
@@ -212,7 +212,7 @@ TEST_F(StandbyLineTest, NoExecutorRefusesEveryOnlineTake) {
   auto line = claim(1, kAlice);
   ASSERT_FALSE(line.has_value());
   EXPECT_EQ(line.error(), "no executor");
-  EXPECT_EQ(log_.details().front(), "no executor (WorkerFailed): every take is refused");
+  EXPECT_EQ(log_.details("online take").front(), "no executor (WorkerFailed): every take is refused");
 }
 
 TEST_F(StandbyLineTest, ClosingALineNeverWaitsForTheService) {
@@ -222,7 +222,7 @@ TEST_F(StandbyLineTest, ClosingALineNeverWaitsForTheService) {
   EXPECT_FALSE(state_.standby.has_value());
   ASSERT_TRUE(runtime_->wait_closes(1, 10s));
   runtime_->release_closes();
-  EXPECT_EQ(log_.details().back(), "standby closed (network changed)");
+  EXPECT_EQ(log_.details("online take").back(), "standby closed (network changed)");
 }
 
 }  // namespace

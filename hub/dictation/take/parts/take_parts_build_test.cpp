@@ -6,7 +6,7 @@
 
 #include "desktop/dictation_socket/fake_dictation_runtime.h"
 #include "hub/dictation/take/online/online_side.h"
-#include "hub/dictation/take/online/stage_lines.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "hub/dictation/take/parts/marker_style.h"
 #include "os/clock/manual_clock.h"
 
@@ -99,7 +99,7 @@ class PartsWorld {
   std::shared_ptr<os::ManualClock> clock_ = std::make_shared<os::ManualClock>();
   TakeThreadState state_;
   LivePartsRegistry registry_;
-  online::StageLines log_;
+  platform::StageLines log_;
 
   std::optional<std::string> user_ = "user-1";
   TakeId ask_take_ = 0;
@@ -171,7 +171,7 @@ TEST_F(TakePartsTest, OpenCircuitFallsBackToThisPcWithALocalModelOrRefuses) {
   EXPECT_EQ(record(9).route, "online_unavailable");
   EXPECT_EQ(this_pc_starts_.back().route, "online_unavailable");
   EXPECT_EQ(state_.recent_fallback_takes.back(), 9u);
-  const auto lines = log_.details();
+  const auto lines = log_.details("online take");
   EXPECT_NE(std::ranges::find(lines, "take=g9 online did not start (refused: the online circuit is open (earlier "
                                      "failures)): this PC"),
             lines.end());
@@ -193,7 +193,7 @@ TEST_F(TakePartsTest, OnlineTakeCarriesItsOptionsAndRuleLine) {
   EXPECT_EQ(r.this_pc, ThisPcSlot::waiting) << "a local model may race the cloud";
   EXPECT_EQ(routes_noted_, (std::vector<std::string>{"onlineReady"}));
   EXPECT_TRUE(live_words_.empty());
-  const auto lines = log_.details();
+  const auto lines = log_.details("online take");
   EXPECT_EQ(lines.front(), "take=g7 app rule for Writer.exe: dictation None, language None, cleanup Some(\"polished\"), "
                            "writing None, auto-submit None");
   EXPECT_NE(std::ranges::find(lines, "take=g7 style: kind email, level polished, tone neutral, own instructions true"),
@@ -212,7 +212,7 @@ TEST_F(TakePartsTest, TranslatedOnlineTakeGoesByUploadWithoutALine) {
   EXPECT_EQ(r.translation->target, "fr");
   EXPECT_EQ(r.this_pc, ThisPcSlot::none);
   EXPECT_EQ(targets_, (std::vector<std::string>{"fr"}));
-  EXPECT_EQ(log_.details().back(), "take=g7 translate to fr");
+  EXPECT_EQ(log_.details("online take").back(), "take=g7 translate to fr");
 }
 
 TEST_F(TakePartsTest, TakeOnThisPcStartsLivePartsAndKeepsNoTranslation) {
@@ -244,7 +244,7 @@ TEST_F(TakePartsTest, AskTakeHasNoOptionsStyleOrLiveParts) {
   EXPECT_FALSE(r.translation);
   EXPECT_FALSE(r.app_path);
   EXPECT_TRUE(routes_noted_.empty());
-  for (const auto& line : log_.details()) {
+  for (const auto& line : log_.details("online take")) {
     EXPECT_EQ(line.find("my words"), std::string::npos);
     EXPECT_EQ(line.find("style:"), std::string::npos);
   }

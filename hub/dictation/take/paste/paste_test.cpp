@@ -17,7 +17,7 @@
 #include "hub/dictation/take/delivery/published_take_pill.h"
 #include "hub/dictation/take/paste/deliver_take_text.h"
 #include "hub/dictation/take/paste/take_callbacks.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 #include "os/desktop/scripted_desktop.h"
 
@@ -223,29 +223,7 @@ class ScriptedCommands final : public VoiceCommands {
   std::vector<std::string> ran;
 };
 
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.push_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  bool has(const std::string& line) {
-    std::lock_guard lock(mu_);
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-  }
-  bool any_containing(std::string_view part) {
-    std::lock_guard lock(mu_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 // The dispatch check as the runtime orders its reasons over the condition bytes.
 std::optional<std::string> byte_reasons(const InsertionConditions& c) {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "hub/dictation/take/online/online_side.h"
-#include "hub/dictation/take/online/stage_lines.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 
 namespace zuvo::hub::dictation::take {
@@ -78,7 +78,7 @@ class TakeSealTest : public ::testing::Test {
   TakeThreadState state_;
   SealServices services_;
   LivePartsRegistry registry_;
-  online::StageLines log_;
+  platform::StageLines log_;
   TakeId ask_take_ = 0;
   std::vector<std::string> calls_;
   std::vector<AskOutcome> ask_outcomes_;
@@ -98,7 +98,7 @@ TEST_F(TakeSealTest, UnsentTakeGoesToHistoryWithItsRefusal) {
   EXPECT_TRUE(state_.unsent_takes.empty());
   EXPECT_EQ(calls_, (std::vector<std::string>{"close 4", "cue 5",
                                               "notice refused: the online circuit is open (earlier failures)"}));
-  EXPECT_EQ(log_.details(), (std::vector<std::string>{
+  EXPECT_EQ(log_.details("online take"), (std::vector<std::string>{
                                 "take=g7 sealed unsent (refused: the online circuit is open (earlier failures)): "
                                 "History keeps it with Retry"}));
 }
@@ -133,9 +133,9 @@ TEST_F(TakeSealTest, AskTakeOnThisPcEndsShortOrWithoutMicrophone) {
       EXPECT_EQ(calls_, (std::vector<std::string>{"this pc 41"})) << c.name;
     }
   }
-  EXPECT_EQ(log_.details().front(), "take=g9 audio sealed (complete=true): stream refused the seal, runtime "
+  EXPECT_EQ(log_.details("online take").front(), "take=g9 audio sealed (complete=true): stream refused the seal, runtime "
                                     "commit-result+process");
-  EXPECT_EQ(log_.details().at(1), "take=g9 ask zuvo on this PC ended without words (too_short)");
+  EXPECT_EQ(log_.details("online take").at(1), "take=g9 ask zuvo on this PC ended without words (too_short)");
 }
 
 TEST_F(TakeSealTest, TakeOnThisPcWithoutProcessEffectCouldNotFinish) {
@@ -175,7 +175,7 @@ TEST_F(TakeSealTest, IncompleteTranslatedTakeIsSkippedAndAFailedThreadAnswersAsA
   seal_take(state_, 5, false, services_, *clock_);
   EXPECT_EQ(calls_, (std::vector<std::string>{"abandoned", "ended 4"}));
   EXPECT_TRUE(state_.translating_takes.empty());
-  EXPECT_EQ(log_.details().back(), "take=g5 translation skipped: incomplete or empty recording");
+  EXPECT_EQ(log_.details("online take").back(), "take=g5 translation skipped: incomplete or empty recording");
 
   calls_.clear();
   add_take(6, true, 6400).translation = TranslationRequest{"de", "auto", "standard", {}, {}, "bullet", {}, {}};
@@ -208,7 +208,7 @@ TEST_F(TakeSealTest, OnlineTakeSettlesWithAParkedOutcomeOrWaits) {
 TEST_F(TakeSealTest, SealOfAnUnknownTakeDoesNothing) {
   seal_take(state_, 99, true, services_, *clock_);
   EXPECT_TRUE(calls_.empty());
-  EXPECT_TRUE(log_.details().empty());
+  EXPECT_TRUE(log_.details("online take").empty());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "hub/dictation/take/paste/paste_services.h"
 #include "hub/dictation/take/runtime/take_channel.h"
 #include "hub/dictation/take/runtime/take_thread.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/clock/manual_clock.h"
 #include "os/desktop/scripted_desktop.h"
 
@@ -33,25 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.push_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 class NoHistory final : public TakeHistoryStore {
  public:
