@@ -77,7 +77,7 @@ TEST_F(CleanupEngine, ExitWhileLoadingCountsAndThreeFailuresAreFinal) {
     ASSERT_TRUE(eventually([&] { return !engine->starting(); }));
     EXPECT_EQ(engine->failures(), static_cast<std::uint32_t>(attempt));
   }
-  EXPECT_EQ(models_events.load(), 3);
+  EXPECT_TRUE(eventually([&] { return models_events.load() == 3; }));  // sent after the failure count
   behave(json::object());  // even a healthy server is not started again
   engine->ensure_started("take");
   EXPECT_FALSE(engine->starting());

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/named_thread.h"
+#include "core/text_rewrite/text_rewrite.h"
 #include "desktop/dictation_socket/take_request.h"
 #include "hub/dictation/input_threads/key_hook_thread.h"
 #include "hub/dictation/insertion/insertion_services.h"
@@ -24,6 +25,15 @@ namespace zuvo::hub::dictation::take::assembly {
 namespace {
 
 namespace socket = desktop::dictation_socket;
+
+// The local text rewrite core over request and answer texts.
+std::optional<std::string> local_text_rewrite(std::string_view request) {
+  const auto parsed = nlohmann::json::parse(request, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  auto answer = core::text_rewrite::run_text_rewrite(parsed);
+  if (!answer) return std::nullopt;
+  return answer->dump();
+}
 
 class NoKeeper final : public TokenKeeperHandle {
  public:
@@ -158,6 +168,7 @@ base::Result<std::unique_ptr<DictationAssembly>> assemble_dictation(DictationPla
   auto assembly = std::make_unique<DictationAssembly>(std::move(owned));
 
   // Paste and delivery.
+  p.insertion.text_rewrite = p.options.text_rewrite ? p.options.text_rewrite : local_text_rewrite;
   p.paste = std::make_unique<insertion::PasteService>(p.insertion);
   p.delivery = make_road_delivery(p.platform.desktop, *p.platform.clock, *p.paste, p.options.signed_in_account);
 
@@ -169,6 +180,8 @@ base::Result<std::unique_ptr<DictationAssembly>> assemble_dictation(DictationPla
   p.road.address = realtime_address_of(p.options.speech_origin);
   p.road.paste = p.paste.get();
   p.road.delivery = p.delivery.get();
+  p.road.insertion = &p.insertion;
+  p.road.dictation_rules = p.options.dictation_rules;
 
   auto inbox = ControllerInbox::create();
   p.shortcut = std::make_shared<ShortcutState>(inbox.sender, p.options.mode, p.options.bindings);

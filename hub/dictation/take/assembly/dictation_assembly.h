@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/error.h"
 #include "desktop/dictation_socket/dictation_runtime.h"
@@ -60,6 +63,12 @@ struct DictationOptions {
   bool process_wide = false;
   // Installs the keyboard hook; off for a hub started with the hook disabled.
   bool key_hook = true;
+  // The dictation rules the service's final text passes before it is typed: the members of a
+  // text rewrite "apply" request (corrections, fillers, language, ...); the spacing against the
+  // text before the caret follows. `text_rewrite` runs the requests (a JSON request text in, the
+  // answer text out, none to keep the text); none: the local text rewrite core.
+  nlohmann::json dictation_rules = {{"removeFillers", true}};
+  std::function<std::optional<std::string>(std::string_view request)> text_rewrite;
 };
 
 class DictationAssembly {

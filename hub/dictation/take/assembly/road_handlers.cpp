@@ -1,13 +1,19 @@
 #include "hub/dictation/take/assembly/road_handlers.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "desktop/dictation_socket/take_request.h"
+#include "hub/dictation/insertion/context.h"
+#include "hub/dictation/insertion/insertion_services.h"
 #include "hub/dictation/insertion/paste.h"
 #include "hub/dictation/pill/pill_publication.h"
+#include "hub/dictation/pill/pill_state.h"
 #include "hub/dictation/take/controller/shortcut_state.h"
 #include "hub/dictation/take/delivery/delivery_outcome.h"
 #include "hub/dictation/take/delivery/published_take_pill.h"
@@ -48,6 +54,26 @@ CloudTakeEvent read_cloud_message(std::string_view text) {
   if (type == "final") return cloud::FinalResult{std::make_shared<CloudTakeResult>(CloudTakeResult{std::string(text)})};
   if (type == "advisory") return cloud::Advisory{words};
   return cloud::Nothing{};
+}
+
+// The dictation rules and the spacing against the text before the caret; a rewrite that gives no
+// answer keeps the text it was given. Paste thread.
+std::string rewrite_final_text(insertion::InsertionServices& services, TakeId take, const std::string& text,
+                               os::WindowId window, const json& rules) {
+  std::string result = text;
+  if (services.text_rewrite) {
+    json request = rules.is_object() ? rules : json::object();
+    request["policy"] = "textRewrite";
+    request["operation"] = "apply";
+    request["text"] = text;
+    if (auto answer = services.text_rewrite(request.dump())) {
+      const json parsed = json::parse(*answer, nullptr, false);
+      if (parsed.is_object() && parsed.contains("text") && parsed["text"].is_string()) {
+        result = parsed["text"].get<std::string>();
+      }
+    }
+  }
+  return insertion::apply_insertion_spacing(services, take, result, window, false, false).text;
 }
 
 std::string final_text(const CloudTakeResult& result) {
@@ -100,10 +126,21 @@ class RoadDelivery {
 
 namespace {
 
+// What a line's waiting thread tells the take thread besides its messages: how many it posted and
+// why the line ended, so that an end is acted on only after the messages sent before it.
+struct LineWatch {
+  std::atomic<std::uint64_t> posted{0};
+  std::atomic<bool> ended{false};
+  std::mutex mutex;
+  std::string why;  // under `mutex`
+};
+
 // One take as the road's take thread keeps it.
 struct RoadTake {
   std::shared_ptr<CaptureHandle> capture;
   std::unique_ptr<socket::RealtimeConnection> line;
+  std::shared_ptr<LineWatch> watch;
+  std::uint64_t answers_applied = 0;  // the line's messages applied on the take thread
   LiveTakeCloud cloud;
   bool sealed = false;
 };
@@ -127,11 +164,27 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
   // --- TakeStepHandlers
   base::Status apply_take_step(TakeStep step, TakeThreadState& state) override {
     state_ = &state;
+    if (const auto* answer = std::get_if<step::CloudAnswer>(&step)) {
+      if (auto found = takes_.find(answer->take_id); found != takes_.end()) ++found->second.answers_applied;
+    }
     auto status = handle_take_step(std::move(step), *this);
     state_ = nullptr;
     return status;
   }
-  void run_take_timer(TakeThreadState&) override {}
+  void run_take_timer(TakeThreadState& state) override {
+    // A line that ended before its final result: the take ends, unless a final result waits for
+    // the seal.
+    std::vector<TakeId> broken;
+    for (const auto& [id, take] : takes_) {
+      if (take.line && take.watch && take.watch->ended.load() &&
+          take.answers_applied == take.watch->posted.load() && !take.cloud.final_result) {
+        broken.push_back(id);
+      }
+    }
+    state_ = &state;
+    for (const TakeId take : broken) end_line_lost(take);
+    state_ = nullptr;
+  }
   bool is_ask_take(TakeId) override { return false; }
   bool end_ask_take(TakeId) override { return false; }
   void notify_take_ended(TakeId take, std::uint8_t) override { forget(take); }
@@ -178,7 +231,9 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     const TakeId take = start.take_id;
     RoadTake record;
     record.capture = start.capture;
-    auto line = open_line(take, start.capture);
+    record.watch = std::make_shared<LineWatch>();
+    if (shared_.insertion) insertion::start_context_capture(*shared_.insertion, take);
+    auto line = open_line(take, start.capture, record.watch);
     if (!line) {
       log(take, "not sent: " + line.error());
       if (shared_.shortcut) shared_.shortcut->post(msg::NotSent{take});
@@ -226,15 +281,24 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
   }
 
   std::expected<std::unique_ptr<socket::RealtimeConnection>, std::string> open_line(
-      TakeId take, const std::shared_ptr<CaptureHandle>& capture) {
+      TakeId take, const std::shared_ptr<CaptureHandle>& capture, const std::shared_ptr<LineWatch>& watch) {
     if (!shared_.realtime || !executor_) return std::unexpected("no realtime runtime");
     if (!capture || !capture->audio) return std::unexpected("no capture");
     online::RealtimeLineRequest request;
     request.origin = shared_.origin;
     request.address = shared_.address;
     request.token = shared_.token;
-    request.callback = [sender = sender_, take](const socket::LineEvent& event) {
+    request.callback = [sender = sender_, take, watch](const socket::LineEvent& event) {
+      if (event.kind == socket::LineEvent::Kind::ended) {
+        {
+          std::lock_guard lock(watch->mutex);
+          watch->why = event.text;
+        }
+        watch->ended.store(true);
+        return;
+      }
       if (event.kind != socket::LineEvent::Kind::message || event.binary) return;
+      watch->posted.fetch_add(1);
       (void)sender.send(step::CloudAnswer{take, std::make_shared<CloudEvent>(CloudEvent{read_cloud_message(event.text)})});
     };
     auto line = online::open_realtime_line(*shared_.realtime, *executor_, std::move(request));
@@ -251,6 +315,22 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
                                          std::string(socket::take_executor_error_name(claim.error())) + ")");
     }
     return std::move(*line);
+  }
+
+  void end_line_lost(TakeId take) {
+    auto found = takes_.find(take);
+    if (found == takes_.end()) return;
+    RoadTake& record = found->second;
+    std::string why;
+    {
+      std::lock_guard lock(record.watch->mutex);
+      why = record.watch->why;
+    }
+    log(take, record.sealed ? "the line ended without a final result (" + why + ")"
+                            : "ended before its seal (" + why + ")");
+    if (record.line) online::close_realtime_line(std::move(record.line));
+    forget(take);
+    publish_take_pill_state(take, pill_unfinished_notice());
   }
 
   void end_nothing_heard(TakeId take) {
@@ -277,10 +357,11 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     log(take, "typing " + std::to_string(text.size()) + " bytes");
     shared_.paste->submit_paste_request(
         take,
-        [text](const std::optional<insertion::PasteTarget>& target) -> std::expected<insertion::PastePlan, std::string> {
+        [text, take, insertion = shared_.insertion, rules = shared_.dictation_rules](
+            const std::optional<insertion::PasteTarget>& target) -> std::expected<insertion::PastePlan, std::string> {
           if (!target) return std::unexpected(std::string(kNoFocusedApp));
           insertion::PastePlan plan;
-          plan.text = text;
+          plan.text = insertion ? rewrite_final_text(*insertion, take, text, target->window, rules) : text;
           return plan;
         },
         [sender = sender_, take](const insertion::PasteOutcome& outcome) {

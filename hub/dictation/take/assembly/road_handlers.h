@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "desktop/dictation_socket/dictation_runtime.h"
 #include "desktop/dictation_socket/token_cell.h"
 #include "hub/dictation/take/runtime/take_thread.h"
@@ -15,6 +17,7 @@
 
 namespace zuvo::hub::dictation::insertion {
 class PasteService;
+struct InsertionServices;
 }
 
 namespace zuvo::hub::dictation::take {
@@ -36,6 +39,10 @@ struct RoadShared {
   insertion::PasteService* paste = nullptr;
   RoadDelivery* delivery = nullptr;
   std::shared_ptr<ShortcutState> shortcut;  // where a take not sent is told
+  // The final text's rewrite before it is typed: the "apply" request's rules, then the spacing
+  // against the text before the caret. None: typed as the service gave it.
+  insertion::InsertionServices* insertion = nullptr;
+  nlohmann::json dictation_rules = nlohmann::json::object();
 };
 
 struct RoadDeliveryDeleter {

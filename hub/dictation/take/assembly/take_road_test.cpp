@@ -203,7 +203,7 @@ TEST_F(TakeRoad, HeldShortcutTypesTheCloudsWordsIntoTheFocusedField) {
   runtime_->emit(0, socket::LineEvent{socket::LineEvent::Kind::message,
                                       R"({"type":"final","text":"hello from the road"})", false});
 
-  ASSERT_TRUE(eventually([&] { return field_text() == u"hello from the road"; })) << "field holds the text";
+  ASSERT_TRUE(eventually([&] { return field_text() == u"Hello from the road"; })) << "field holds the rewritten text";
   ASSERT_TRUE(eventually([&] { return drawn("inserted"); }));
   for (const auto& t : base::named_threads()) names.insert(t.name);
   EXPECT_TRUE(names.contains("zuvo-dictation-paste"));
@@ -236,7 +236,7 @@ TEST_F(TakeRoad, MicrophoneLostMidTakeEndsTheTakeAndTypesWhatWasHeard) {
   ASSERT_TRUE(eventually([&] { return lines_.text().find("ended by microphone_fault") != std::string::npos; }));
   ASSERT_TRUE(eventually([&] { return runtime_->line_count() == 1 && runtime_->line(0).audio; }));
   runtime_->emit(0, socket::LineEvent{socket::LineEvent::Kind::message, R"({"type":"final","text":"cut short"})", false});
-  ASSERT_TRUE(eventually([&] { return field_text() == u"cut short"; }));
+  ASSERT_TRUE(eventually([&] { return field_text() == u"Cut short"; }));
   keyboard.release(kShortcut);
 }
 
