@@ -107,7 +107,7 @@ InstallResult<std::vector<InstalledFile>> fill_staging_from_blobs(const Manifest
     const std::string segment = url_last_segment(file.url);
     const auto blob = join_inside(blobs, segment);
     if (!blob) return std::unexpected(InstallError::archive(segment, "dest escapes the install dir"));
-    // The spec reads the whole blob; no size cap beyond what memory allows.
+    // The whole manifest is read; no size cap beyond what memory allows.
     auto bytes = base::read_file(*blob, std::numeric_limits<std::size_t>::max() / 2);
     if (!bytes) return std::unexpected(InstallError::io(bytes.error().message));
     auto digest = base::sha256_hex(*bytes);
