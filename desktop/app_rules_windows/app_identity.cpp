@@ -94,11 +94,16 @@ bool is_app_rule_target(std::string_view path) {
   return true;
 }
 
+std::optional<std::string_view> known_app_name(std::string_view exe_file_name) {
+  for (const auto& [exe, display] : kKnownNames) {
+    if (base::ascii_iequals(exe_file_name, exe)) return display;
+  }
+  return std::nullopt;
+}
+
 std::string app_display_name(std::string_view path, std::optional<std::string_view> given_name) {
   const std::string_view name = core::settings::trim_white_space(file_name(path));
-  for (const auto& [exe, display] : kKnownNames) {
-    if (base::ascii_iequals(name, exe)) return std::string(display);
-  }
+  if (const auto known = known_app_name(name)) return std::string(*known);
   if (given_name) {
     const auto given = core::settings::trim_white_space(*given_name);
     if (!given.empty()) return std::string(given);

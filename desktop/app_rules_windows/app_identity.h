@@ -16,6 +16,10 @@ std::optional<std::string> app_key_from_path(std::string_view path);
 // lock screen, input host) that never get a rule.
 bool is_app_rule_target(std::string_view path);
 
+// The display name of a known executable file name ("code.exe"), compared without ASCII case;
+// the first row of the known-names table wins.
+std::optional<std::string_view> known_app_name(std::string_view exe_file_name);
+
 // The known name of the executable, else the trimmed given name, else the file name without a
 // final ".exe"/".EXE", else the trimmed file name. Always some text, possibly empty.
 std::string app_display_name(std::string_view path, std::optional<std::string_view> given_name);

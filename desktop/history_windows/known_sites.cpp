@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/utf.h"
+#include "desktop/app_rules_windows/app_identity.h"
 
 namespace zuvo::desktop::history_windows {
 
@@ -148,50 +149,6 @@ const std::array<KnownSite, 65> kSites{{
     {"sentry", "Sentry", {}, s64},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 42> kApps{{
-    {"windowsterminal.exe", "Terminal"},
-    {"wt.exe", "Terminal"},
-    {"cmd.exe", "Command Prompt"},
-    {"powershell.exe", "Windows PowerShell"},
-    {"pwsh.exe", "PowerShell"},
-    {"notepad.exe", "Notepad"},
-    {"explorer.exe", "File Explorer"},
-    {"code.exe", "Visual Studio Code"},
-    {"code - insiders.exe", "Visual Studio Code - Insiders"},
-    {"cursor.exe", "Cursor"},
-    {"windsurf.exe", "Windsurf"},
-    {"devenv.exe", "Visual Studio"},
-    {"chrome.exe", "Google Chrome"},
-    {"msedge.exe", "Microsoft Edge"},
-    {"firefox.exe", "Firefox"},
-    {"brave.exe", "Brave"},
-    {"opera.exe", "Opera"},
-    {"vivaldi.exe", "Vivaldi"},
-    {"arc.exe", "Arc"},
-    {"slack.exe", "Slack"},
-    {"discord.exe", "Discord"},
-    {"ms-teams.exe", "Microsoft Teams"},
-    {"teams.exe", "Microsoft Teams"},
-    {"zoom.exe", "Zoom"},
-    {"whatsapp.exe", "WhatsApp"},
-    {"whatsapp.root.exe", "WhatsApp"},
-    {"telegram.exe", "Telegram"},
-    {"signal.exe", "Signal"},
-    {"winword.exe", "Microsoft Word"},
-    {"excel.exe", "Microsoft Excel"},
-    {"powerpnt.exe", "Microsoft PowerPoint"},
-    {"outlook.exe", "Microsoft Outlook"},
-    {"olk.exe", "Microsoft Outlook"},
-    {"onenote.exe", "Microsoft OneNote"},
-    {"notion.exe", "Notion"},
-    {"obsidian.exe", "Obsidian"},
-    {"figma.exe", "Figma"},
-    {"linear.exe", "Linear"},
-    {"claude.exe", "Claude"},
-    {"chatgpt.exe", "ChatGPT"},
-    {"searchhost.exe", "Windows Search"},
-    {"searchapp.exe", "Windows Search"},
-}};
 
 }  // namespace
 
@@ -217,9 +174,7 @@ const KnownSite* known_site_by_id(std::string_view id) {
 }
 
 std::optional<std::string_view> known_app_name(std::string_view exe_base_name) {
-  for (const auto& [exe, name] : kApps)
-    if (base::ascii_iequals(exe, exe_base_name)) return name;
-  return std::nullopt;
+  return app_rules_windows::known_app_name(exe_base_name);
 }
 
 }  // namespace zuvo::desktop::history_windows
