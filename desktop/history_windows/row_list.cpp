@@ -27,6 +27,13 @@ HistoryEntry* find_named_record(HistoryRows& rows, std::string_view id) {
   return row != nullptr && row->readable ? &row->entry : nullptr;
 }
 
+HistoryEntry* entry_to_change(HistoryRows& rows, std::string_view id) {
+  HistoryRow* row = row_with_id(rows, id);
+  if (row == nullptr || !row->readable) return nullptr;
+  row->sealed_copy.reset();
+  return &row->entry;
+}
+
 bool history_has_row(const HistoryRows& rows, std::string_view id) {
   return row_with_id(const_cast<HistoryRows&>(rows), id) != nullptr;
 }

@@ -30,6 +30,9 @@ struct HistoryBatch {
 // The entry of the readable row with this id, or none.
 const HistoryEntry* find_named_record(const HistoryRows& rows, std::string_view id);
 HistoryEntry* find_named_record(HistoryRows& rows, std::string_view id);
+// The entry of the readable row with this id, to be changed in place: its sealed copy is dropped
+// so that the next write seals the change. None when there is no such readable row.
+HistoryEntry* entry_to_change(HistoryRows& rows, std::string_view id);
 // Any row, readable or locked.
 bool history_has_row(const HistoryRows& rows, std::string_view id);
 

@@ -35,6 +35,12 @@ TEST(RowList, FindAddPutRemove) {
   EXPECT_TRUE(put_history_entry(rows, row(2, 5).entry));  // unknown: added, and sorted first
   EXPECT_EQ(rows[0].id, *history_id_upper(id_of(2)));
 
+  // A change in place drops the sealed copy, so the write seals the changed entry.
+  rows[0].sealed_copy = nlohmann::json::object();
+  ASSERT_NE(entry_to_change(rows, id_of(2)), nullptr);
+  EXPECT_FALSE(rows[0].sealed_copy);
+  EXPECT_EQ(entry_to_change(rows, id_of(9)), nullptr) << "a locked row is never changed";
+
   EXPECT_FALSE(remove_history_entry(rows, id_of(9)));
   EXPECT_EQ(rows.size(), 3u);
   auto removed = remove_history_entry(rows, kMixed);

@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "base/atomic_file.h"
 #include "base/utf.h"
+#include "desktop/history/store/source_file.h"
+#include "desktop/history_windows/favorites.h"
+#include "desktop/history_windows/sealed_rows.h"
 #include "hub/dictation/history/history_log.h"
 #include "hub/dictation/history/take_records.h"
 
@@ -15,8 +17,6 @@ namespace zuvo::hub::dictation::history {
 namespace {
 
 using nlohmann::json;
-
-constexpr std::size_t kMaxFileBytes = 256u << 20;
 
 std::atomic<std::uint64_t>& write_activity() {
   static std::atomic<std::uint64_t> count{0};
@@ -35,27 +35,20 @@ KnownExecutables& known_executables() {
 void remember_history_executables(const HistoryRows& rows) {
   auto& known = known_executables();
   std::lock_guard lock(known.mutex);
-  for (const auto& item : rows) {
-    if (!item.object) continue;
-    auto exe = item.object->find("exe");
-    if (exe == item.object->end() || !exe->is_string()) continue;
-    std::string path = exe->get<std::string>();
+  for (const auto& row : rows) {
+    if (!row.readable) continue;
+    auto exe = hw::history_json_exe(row.entry);
+    if (!exe) continue;
+    std::string path = std::move(*exe);
     auto slash = path.find_last_of("\\/");
     std::string name = base::ascii_lower(slash == std::string::npos ? path : path.substr(slash + 1));
     if (!name.empty()) known.map.insert_or_assign(std::move(name), std::move(path));
   }
 }
 
-// The file's bytes; none when missing; an error for any other failure.
-base::Result<std::optional<std::string>> read_optional(const std::filesystem::path& path) {
-  auto bytes = base::read_file(path, kMaxFileBytes);
-  if (bytes) return std::optional<std::string>(std::move(*bytes));
-  if (bytes.error().code == "not_found") return std::optional<std::string>();
-  return std::unexpected(bytes.error());
-}
-
+// A source's bytes; none when missing or not readable safely.
 std::optional<std::string> read_or_none(const std::filesystem::path& path) {
-  auto bytes = read_optional(path);
+  auto bytes = desktop::history::store::read_source(path);
   return bytes ? std::move(*bytes) : std::nullopt;
 }
 
@@ -140,38 +133,49 @@ HistoryOwner open_history_owner(std::shared_ptr<const HistoryContext> context, c
     history_log(fmt::format("no History folder ({}): History is off this run", ec.message()));
     return owner;
   }
-  auto store = open_store(folder);
-  if (!store) {
-    history_log(fmt::format("the History owner did not open ({}): History is off this run", store.error().message));
+  if (!open_store) {
+    history_log("no History store: History is off this run");
     return owner;
   }
-  auto check = (*store)->launch_check();
+  auto opened = open_store(folder);
+  if (!opened) {
+    history_log(fmt::format("the History owner did not open ({}): History is off this run", opened.error().code));
+    return owner;
+  }
+  auto& store = opened->store;
+  auto check = store.inspect_history();
   if (!check) {
-    history_log(fmt::format("launch check failed ({}): History is off this run", check.error().message));
+    history_log(fmt::format("launch check failed ({}): History is off this run", check.error().code));
     return owner;
   }
   history_log("launch check: " + *check);
 
-  auto bytes = read_optional(folder / "history.json");
+  auto bytes = desktop::history::store::read_source(folder / std::string(desktop::history::store::kHistorySourceName));
   if (!bytes) {
-    history_log(fmt::format("History could not be read ({}): History is off this run", bytes.error().message));
+    history_log(fmt::format("History could not be read ({}): History is off this run", bytes.error().code));
     return owner;
   }
-  auto read = (*store)->read_entries(*bytes);
+  auto read = hw::read_history_rows(bytes->value_or(std::string()), opened->sealer);
   if (!read) {
-    history_log(fmt::format("History is not readable ({}): History is off this run", read.error().message));
+    // The launch check let it through, so it changed since: leave it alone this run.
+    history_log("History is not readable: History is off this run");
     return owner;
   }
   history_log(fmt::format("read {} rows ({} sealed, {} locked, {} plain)", read->rows.size(), read->sealed,
                           read->locked, read->plain));
   owner.rows = std::move(read->rows);
   remember_history_executables(owner.rows);
-  owner.store = std::move(*store);
+  owner.sealer = std::move(opened->sealer);
+  owner.store.emplace(std::move(store));
 
-  // The sealed favourites are the Windows history store's; only their presence is looked at here.
-  auto favorites = read_optional(folder / "favorites.json");
+  // Favourites are kept by the history store's own code; History only needs to know whether
+  // they can be read, so that stars are left as they are when not.
+  auto favorites = desktop::history::store::read_source(folder / "favorites.json");
   if (!favorites) {
-    history_log(fmt::format("favorites not read ({}): stars stay as they are this run", favorites.error().message));
+    history_log(fmt::format("favorites not read ({}): stars stay as they are this run", favorites.error().code));
+    owner.favorites_unreadable = true;
+  } else if (*favorites && hw::read_favorites_file(**favorites, owner.sealer).unreadable) {
+    history_log("favorites not understood: stars stay as they are this run");
     owner.favorites_unreadable = true;
   }
 
@@ -186,10 +190,11 @@ bool save_history_rows(HistoryOwner& owner, std::string_view reason) {
   ++write_activity();
   const auto started = std::chrono::steady_clock::now();
   bool saved = false;
-  auto bytes = owner.store->encode_entries(owner.rows);
-  base::Status written = bytes ? owner.store->write_file("history.json", *bytes) : base::Status(std::unexpected(bytes.error()));
+  auto bytes = hw::write_history_rows(owner.rows, owner.sealer);
+  base::Status written = bytes ? owner.store->publish_source(desktop::history::store::kHistorySourceName, *bytes)
+                               : base::Status(std::unexpected(bytes.error()));
   if (!written) {
-    history_log(fmt::format("not saved ({}): {}", reason, written.error().message));
+    history_log(fmt::format("not saved ({}): {}", reason, written.error().code));
   } else {
     publish_word_series(owner);
     schedule_event(owner);
@@ -207,8 +212,8 @@ std::optional<std::string> edit_history_row(HistoryOwner& owner, std::string_vie
                                             std::string_view text) {
   if (!owner.on()) return "unavailable";
   const auto account = owner.signed_in();
-  json* row = find_history_row(owner.rows, id);
-  if (!row || !row_in_account_scope(*row, account)) return "missing";
+  const json* row = hw::find_named_record(owner.rows, id);
+  if (!row || !hw::history_entry_owned_by(*row, account)) return "missing";
   auto current = row->find("text");
   const std::string before = current != row->end() && current->is_string() ? current->get<std::string>() : "";
   if (before != from) return "changed";
@@ -218,14 +223,14 @@ std::optional<std::string> edit_history_row(HistoryOwner& owner, std::string_vie
     auto r = delivery->find("reason");
     if (r != delivery->end() && r->is_string()) reason = r->get<std::string>();
   }
-  if (delivery_in_flight(history_delivery_state(*row)) || reason == "secureField" ||
+  if (hw::history_delivery_in_flight(*row) || reason == "secureField" ||
       reason == "targetPrivacyUnconfirmed" || text == before) {
     return "not_allowed";
   }
   const json previous = *row;
-  set_history_entry_text(*row, text);
+  hw::set_history_text(*hw::entry_to_change(owner.rows, id), text, std::nullopt);
   if (!save_history_rows(owner, "edit")) {
-    if (json* again = find_history_row(owner.rows, id)) *again = previous;
+    if (json* again = hw::entry_to_change(owner.rows, id)) *again = previous;
     return "not_saved";
   }
   if (owner.context && owner.context->learn_from_history_edit) {

@@ -21,7 +21,7 @@
 
 #include "base/error.h"
 #include "hub/dictation/history/history_entries.h"
-#include "hub/dictation/history/history_store.h"
+#include "hub/dictation/history/store_opener.h"
 
 namespace zuvo::hub::dictation::history {
 
@@ -40,7 +40,6 @@ struct HistoryContext {
   std::function<void(const nlohmann::json& facts, bool other_row_with_words)> report_first_dictation;
 };
 
-using StoreOpener = std::function<base::Result<std::unique_ptr<HistoryStore>>(const std::filesystem::path&)>;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 inline constexpr std::chrono::milliseconds kEventDebounce{150};
@@ -54,7 +53,8 @@ struct PendingDeletion {
 
 struct HistoryOwner {
   std::shared_ptr<const HistoryContext> context;
-  std::unique_ptr<HistoryStore> store;  // none: History is off this run
+  std::optional<desktop::history::store::HistoryStore> store;  // none: History is off this run
+  desktop::history_windows::PayloadSealer sealer;
   std::filesystem::path folder;
   HistoryRows rows;
   bool favorites_unreadable = false;
@@ -65,16 +65,18 @@ struct HistoryOwner {
   std::optional<SteadyTime> event_deadline;
   std::uint64_t view_revision = 0;
 
-  bool on() const { return store != nullptr; }
+  bool on() const { return store.has_value(); }
   std::set<std::string> pending_keys() const { return pending_deletion ? pending_deletion->keys : std::set<std::string>{}; }
   std::optional<std::string> signed_in() const;
   std::int32_t offset_minutes() const;
 };
 
-// Opens the owner from the History folder; on any failure the owner is off (logged).
+// Opens the owner from the History folder through `open_store`: the launch check (a damaged
+// `history.json` is set aside), then the sealed rows and the favourites. On any failure, or
+// without an opener, the owner is off (logged).
 HistoryOwner open_history_owner(std::shared_ptr<const HistoryContext> context, const std::filesystem::path& folder,
-                                const StoreOpener& open_store = open_plain_history_store);
-// Writes `history.json`; true when written. `reason` only goes into the log lines.
+                                const StoreOpener& open_store);
+// Seals the rows and publishes `history.json`, confirmed by reading it back; true when written. `reason` only goes into the log lines.
 bool save_history_rows(HistoryOwner& owner, std::string_view reason);
 // Raises the view revision and schedules the event unless one is pending; writes nothing.
 void mark_history_changed(HistoryOwner& owner);

@@ -26,8 +26,8 @@ bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v")
 
 // Front-end reads see only rows of the signed-in scope.
 const json* scoped_row(const HistoryOwner& owner, std::string_view id) {
-  const json* row = find_history_row(owner.rows, id);
-  return row && row_in_account_scope(*row, owner.signed_in()) ? row : nullptr;
+  const json* row = hw::find_named_record(owner.rows, id);
+  return row && hw::history_entry_owned_by(*row, owner.signed_in()) ? row : nullptr;
 }
 
 struct Handler {
@@ -66,8 +66,8 @@ struct Handler {
     }
     const auto account = owner.signed_in();
     for (const auto& item : owner.rows) {
-      if (!item.object || !row_in_account_scope(*item.object, account)) continue;
-      r.reply.send(LatestRow{history_json_id(*item.object), text_of(*item.object).value_or("")});
+      if (!item.readable || !hw::history_entry_owned_by(item.entry, account)) continue;
+      r.reply.send(LatestRow{hw::history_json_id(item.entry), text_of(item.entry).value_or("")});
       return;
     }
     r.reply.send(std::nullopt);
@@ -109,8 +109,8 @@ struct Handler {
     if (owner.on()) {
       const auto account = owner.signed_in();
       for (const auto& item : owner.rows) {
-        if (!item.object || !row_in_account_scope(*item.object, account)) continue;
-        auto text = text_of(*item.object);
+        if (!item.readable || !hw::history_entry_owned_by(item.entry, account)) continue;
+        auto text = text_of(item.entry);
         if (text && !blank(*text)) {
           any = true;
           break;

@@ -30,7 +30,7 @@ inline constexpr std::chrono::seconds kExitCommitWait{2};
 struct HistoryServiceStart {
   std::shared_ptr<const HistoryContext> context;
   std::optional<std::filesystem::path> local_data_folder;  // none: History is off this run
-  StoreOpener open_store = open_plain_history_store;
+  StoreOpener open_store;  // `history_store_opener(...)`; none: History is off this run
   // Hooks of the rest of the hub; empty ones are left out.
   std::function<void(std::function<void()>)> listen_sign_in;  // `platform://sign-in`
   std::function<void(std::string_view collection, std::function<void()>)> register_sync_collection_handler;

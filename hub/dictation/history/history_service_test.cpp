@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/digest.h"
+
 #include "base/time.h"
 #include "hub/dictation/history/history_test_support.h"
 #include "hub/dictation/history/spool_files.h"
@@ -21,13 +23,16 @@ using nlohmann::json;
 class HistoryService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The crypto library sets itself up here, on the main thread, rather than on the History
+    // thread, which lives to the end of the process.
+    (void)base::sha256("");
     dir_ = new zuvo::testing::TempDir();
     auto context = std::make_shared<HistoryContext>();
     context->retention_setting = [] { return std::optional<json>(json(0)); };
     context->policy_maximum_retention_days = [] { return std::optional<std::uint32_t>(90); };
-    start_history_service(HistoryServiceStart{context, dir_->path(), open_plain_history_store, {}, {}, {}});
+    start_history_service(HistoryServiceStart{context, dir_->path(), testing::failable_opener(), {}, {}, {}});
     // A second start installs nothing.
-    start_history_service(HistoryServiceStart{context, dir_->path() / "other", open_plain_history_store, {}, {}, {}});
+    start_history_service(HistoryServiceStart{context, dir_->path() / "other", testing::failable_opener(), {}, {}, {}});
   }
   static std::filesystem::path folder() { return history_folder_of(dir_->path()); }
 

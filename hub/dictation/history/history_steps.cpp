@@ -68,10 +68,10 @@ void apply_local_retention(HistoryOwner& owner) {
   if (ids.empty()) return;
   std::vector<json> removed;
   for (const auto& id : ids) {
-    if (auto row = remove_history_row(owner.rows, id)) removed.push_back(std::move(*row));
+    if (auto row = hw::remove_history_entry(owner.rows, id)) removed.push_back(std::move(*row));
   }
   if (!save_history_rows(owner, "retention")) {
-    for (auto& row : removed) add_history_entry(owner.rows, std::move(row));
+    for (auto& row : removed) hw::add_history_entry(owner.rows, std::move(row));
     return;
   }
   for (const auto& row : removed) {
@@ -93,8 +93,8 @@ void run_launch_pass(HistoryOwner& owner) {
 
   std::set<std::string> known;
   for (const auto& item : owner.rows) {
-    if (!item.object) continue;
-    if (auto upper = history_id_upper(history_json_id(*item.object))) known.insert(*upper);
+    if (!item.readable) continue;
+    if (auto upper = hw::history_id_upper(hw::history_json_id(item.entry))) known.insert(*upper);
   }
   auto leftovers = list_spool_leftovers(owner.folder, known);
   if (!leftovers) {

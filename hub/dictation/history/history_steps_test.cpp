@@ -27,7 +27,7 @@ TEST(HistorySteps, ChangesWithin150MsGiveOneEventWithTheRevision) {
     events.push_back(payload);
     held->reset();
   };
-  auto owner = open_history_owner(context, dir.path());
+  auto owner = open_history_owner(context, dir.path() / "History", testing::failable_opener());
   mark_history_changed(owner);
   mark_history_changed(owner);
   run_history_steps(owner, rx);
@@ -41,7 +41,7 @@ TEST(HistorySteps, UndoWindowIsCommittedAtItsDeadlineAndAPanicCostsOneRequest) {
   auto context = std::make_shared<HistoryContext>();
   std::atomic<int> events{0};
   context->emit = [&](std::string_view, const json&) { ++events; };
-  auto owner = open_history_owner(context, dir.path());
+  auto owner = open_history_owner(context, dir.path() / "History", testing::failable_opener());
   const char* id = "aaaaaaaa-0000-4000-8000-000000000001";
   add_history_entry(owner.rows, json{{"id", id}, {"text", "bye"}, {"date", "2024-01-01T00:00:00Z"}});
   owner.pending_deletion = PendingDeletion{{id}, std::chrono::steady_clock::now() + 20ms};

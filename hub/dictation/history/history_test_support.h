@@ -1,6 +1,6 @@
 #pragma once
-// Test support: a History folder in a temp folder, a context whose sign-in and settings the test
-// sets, a store whose writes can be made to fail, and the "history" stage-log lines.
+// Test support: the real History store over a test user key, whose publications can be made to
+// fail, the entries of `history.json` read back, and the "history" stage-log lines.
 
 #include <atomic>
 #include <memory>
@@ -8,30 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
+#include "desktop/history_windows/sealed_rows.h"
 #include "hub/dictation/history/history_owner.h"
-#include "hub/dictation/history/history_store.h"
+#include "hub/dictation/history/store_opener.h"
 #include "hub/platform/stage_log/stage_log.h"
 
 namespace zuvo::hub::dictation::history::testing {
-
-class FailableStore final : public HistoryStore {
- public:
-  FailableStore(std::unique_ptr<HistoryStore> inner, std::shared_ptr<std::atomic<bool>> fail)
-      : inner_(std::move(inner)), fail_(std::move(fail)) {}
-  base::Result<std::string> launch_check() override { return inner_->launch_check(); }
-  base::Status write_file(std::string_view name, std::string_view bytes) override {
-    if (*fail_) return base::fail("io", "disk refused");
-    return inner_->write_file(name, bytes);
-  }
-  base::Result<ReadEntries> read_entries(const std::optional<std::string>& bytes) override {
-    return inner_->read_entries(bytes);
-  }
-  base::Result<std::string> encode_entries(const HistoryRows& rows) override { return inner_->encode_entries(rows); }
-
- private:
-  std::unique_ptr<HistoryStore> inner_;
-  std::shared_ptr<std::atomic<bool>> fail_;
-};
 
 // The "history" lines written while it lives.
 class HistoryLines {
@@ -61,12 +44,34 @@ class HistoryLines {
   std::vector<std::string> lines_;
 };
 
-inline StoreOpener failable_opener(std::shared_ptr<std::atomic<bool>> fail) {
-  return [fail](const std::filesystem::path& folder) -> base::Result<std::unique_ptr<HistoryStore>> {
-    auto inner = open_plain_history_store(folder);
-    if (!inner) return std::unexpected(inner.error());
-    return std::unique_ptr<HistoryStore>(std::make_unique<FailableStore>(std::move(*inner), fail));
+// The user key of a test History folder: beside the folder, never in it.
+inline std::filesystem::path test_key_file(const std::filesystem::path& folder) {
+  return folder.parent_path() / "user-key" / "key";
+}
+
+// The hub's opener over the test user key; publications fail while `*fail` is set.
+inline StoreOpener failable_opener(std::shared_ptr<std::atomic<bool>> fail = {}) {
+  return [fail](const std::filesystem::path& folder) {
+    std::shared_ptr<os::ProtectedStore> protect = os::make_user_protected_store(test_key_file(folder));
+    auto publish = [fail](const std::filesystem::path& path, std::string_view bytes) {
+      if (fail && *fail) return false;
+      return desktop::history::store::write_file_staged(path, bytes);
+    };
+    return history_store_opener(std::move(protect), publish)(folder);
   };
+}
+
+// The entries of the folder's `history.json` as the test user opens them (locked rows as null);
+// null when the file is missing or unreadable.
+inline nlohmann::json file_entries(const std::filesystem::path& folder) {
+  auto bytes = base::read_file(folder / "history.json", 1 << 26);
+  if (!bytes) return nullptr;
+  auto protect = os::make_user_protected_store(test_key_file(folder));
+  auto read = desktop::history_windows::read_history_rows(*bytes, desktop::history_windows::history_sealer(*protect));
+  if (!read) return nullptr;
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& row : read->rows) out.push_back(row.readable ? row.entry : nlohmann::json(nullptr));
+  return out;
 }
 
 }  // namespace zuvo::hub::dictation::history::testing

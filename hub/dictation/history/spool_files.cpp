@@ -6,7 +6,7 @@
 
 #include "base/atomic_file.h"
 #include "base/utf.h"
-#include "hub/dictation/history/history_entries.h"
+#include "desktop/history_windows/history_ids.h"
 
 namespace zuvo::hub::dictation::history {
 namespace {
@@ -120,7 +120,7 @@ base::Result<std::vector<SpoolLeftover>> list_spool_leftovers(const std::filesys
     std::error_code size_ec;
     const auto size = std::filesystem::file_size(pcm_path(folder, id), size_ec);
     const auto take = leftover.manifest && leftover.manifest->take_id ? *leftover.manifest->take_id : id;
-    const auto take_upper = history_id_upper(take).value_or(take);
+    const auto take_upper = desktop::history_windows::history_id_upper(take).value_or(take);
     if (open.contains(id)) {
       leftover.verdict = LeftoverVerdict::settle;
       leftover.status = "live";
@@ -177,12 +177,6 @@ std::string wav_from_pcm16(std::string_view pcm, std::uint32_t sample_rate) {
   put_u32(out, data);
   out.append(pcm.substr(0, data));
   return out;
-}
-
-bool write_file_staged(const std::filesystem::path& path, std::string_view bytes) {
-  base::AtomicWriteOptions options;
-  options.temp_name = path.filename().string() + ".staged";
-  return base::write_file_atomically(path, bytes, options).has_value();
 }
 
 }  // namespace zuvo::hub::dictation::history

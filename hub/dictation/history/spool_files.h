@@ -55,7 +55,5 @@ std::set<std::string> open_spool_ids();
 
 // A mono 16-bit PCM WAV file of the samples.
 std::string wav_from_pcm16(std::string_view pcm, std::uint32_t sample_rate);
-// Writes through `<path>.staged` and renames over `path`; the staging file goes on failure.
-bool write_file_staged(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zuvo::hub::dictation::history

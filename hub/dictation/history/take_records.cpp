@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/time.h"
+#include "desktop/history/store/history_store.h"
 #include "hub/dictation/history/history_log.h"
 #include "hub/dictation/history/history_service.h"
 #include "hub/dictation/history/spool_files.h"
@@ -31,10 +32,6 @@ void remove_recording(const HistoryOwner& owner, const json& row) {
   }
 }
 
-std::string recording_file_name(std::string_view take_id) {
-  return history_id_upper(take_id).value_or(std::string(take_id)) + ".wav";
-}
-
 // Writes the audio as the take's WAV file in the recordings folder; the file name, or none.
 std::optional<std::string> write_recording(const HistoryOwner& owner, std::string_view take_id, std::string_view pcm,
                                            std::uint32_t sample_rate) {
@@ -42,8 +39,8 @@ std::optional<std::string> write_recording(const HistoryOwner& owner, std::strin
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::nullopt;
-  const auto name = recording_file_name(take_id);
-  if (!write_file_staged(folder / name, wav_from_pcm16(pcm, sample_rate))) return std::nullopt;
+  const auto name = hw::recording_file_name(take_id);
+  if (!desktop::history::store::write_file_staged(folder / name, wav_from_pcm16(pcm, sample_rate))) return std::nullopt;
   return name;
 }
 
@@ -67,12 +64,12 @@ void save_with_cap(HistoryOwner& owner, std::string_view reason, bool& saved) {
 }  // namespace
 
 std::optional<json> take_record_to_row(const TakeRecord& record, const HistoryContext& context) {
-  if (!history_id_upper(record.take_id)) return std::nullopt;
+  if (!hw::history_id_upper(record.take_id)) return std::nullopt;
   const std::int32_t offset = context.local_utc_offset_minutes ? context.local_utc_offset_minutes() : 0;
   json row = json::object();
   row["id"] = record.take_id;
-  row["date"] = history_date_text(record.captured_at_ms, offset);
-  set_history_entry_text(row, record.text);
+  row["date"] = hw::local_rfc3339_millis(record.captured_at_ms, offset);
+  hw::set_history_text(row, record.text, std::nullopt);
   row["seconds"] = record.duration_seconds;
   row["engine"] = "cloud";
   std::optional<std::string> app_name = record.app_name;
@@ -107,15 +104,15 @@ std::optional<json> take_record_to_row(const TakeRecord& record, const HistoryCo
 void apply_write_ahead(HistoryOwner& owner, const TakeRecord& record) {
   auto row = owner.context ? take_record_to_row(record, *owner.context) : std::nullopt;
   if (!row || !owner.on()) return;
-  if (find_history_row(owner.rows, record.take_id)) {
+  if (hw::find_named_record(owner.rows, record.take_id)) {
     history_log(fmt::format("take {}: a row exists already; no write-ahead", id8(record.take_id)));
     return;
   }
-  if (!add_history_entry(owner.rows, std::move(*row))) return;
+  if (!hw::add_history_entry(owner.rows, std::move(*row))) return;
   mark_delivery_attempting(owner.rows, record.take_id, base::unix_ms_now(), owner.offset_minutes());
   bool saved = false;
   save_with_cap(owner, "write-ahead", saved);
-  if (!saved) remove_history_row(owner.rows, record.take_id);
+  if (!saved) hw::remove_history_entry(owner.rows, record.take_id);
 }
 
 void apply_attempt(HistoryOwner& owner, std::string_view take_id) {
@@ -136,22 +133,24 @@ void apply_take(HistoryOwner& owner, const TakeRecord& record, const SpoolHandOf
     return;
   }
   std::optional<json> write_ahead;
-  if (const json* existing = find_history_row(owner.rows, record.take_id)) {
-    if (!delivery_in_flight(history_delivery_state(*existing))) {
+  if (const json* existing = hw::find_named_record(owner.rows, record.take_id)) {
+    if (!hw::history_delivery_in_flight(*existing)) {
       // A finished row is not overwritten by a second hand-off of the same take.
       history_log(fmt::format("take {}: a row exists already; not saved again", id8(record.take_id)));
       return;
     }
     write_ahead = *existing;
   }
-  if (!replace_history_entry(owner.rows, std::move(*row))) return;
+  if (!hw::put_history_entry(owner.rows, std::move(*row))) return;
   bool saved = false;
   save_with_cap(owner, "take", saved);
   if (!saved) {
     if (write_ahead) {
-      replace_history_entry(owner.rows, std::move(*write_ahead));
+      // The final row is settled, so it is taken out before the write-ahead row goes back.
+      hw::remove_history_entry(owner.rows, record.take_id);
+      hw::add_history_entry(owner.rows, std::move(*write_ahead));
     } else {
-      remove_history_row(owner.rows, record.take_id);
+      hw::remove_history_entry(owner.rows, record.take_id);
     }
     return;
   }
@@ -162,7 +161,7 @@ void apply_take(HistoryOwner& owner, const TakeRecord& record, const SpoolHandOf
     std::optional<std::string> file = audio ? write_recording(owner, record.take_id, *audio, rate) : std::nullopt;
     bool kept = false;
     if (file) {
-      if (json* stored = find_history_row(owner.rows, record.take_id)) {
+      if (json* stored = hw::entry_to_change(owner.rows, record.take_id)) {
         (*stored)["recording"] = recording_object(*file, rate, manifest);
         kept = save_history_rows(owner, "untranslated take's recording");
       }
@@ -198,8 +197,8 @@ void recover_spooled_take(HistoryOwner& owner, std::string_view spool_id, const 
     remove_spooled_take(owner.folder, spool_id);
     return;
   }
-  if (!history_id_upper(take_id)) return;  // no row can be built; the spool stays
-  if (find_history_row(owner.rows, take_id)) {
+  if (!hw::history_id_upper(take_id)) return;  // no row can be built; the spool stays
+  if (hw::find_named_record(owner.rows, take_id)) {
     remove_spooled_take(owner.folder, spool_id);
     return;
   }
@@ -207,8 +206,8 @@ void recover_spooled_take(HistoryOwner& owner, std::string_view spool_id, const 
   const std::int64_t now = base::unix_ms_now();
   json row = json::object();
   row["id"] = take_id;
-  row["date"] = history_date_text(now, owner.offset_minutes());
-  set_history_entry_text(row, "");
+  row["date"] = hw::local_rfc3339_millis(now, owner.offset_minutes());
+  hw::set_history_text(row, "", std::nullopt);
   row["seconds"] = static_cast<double>(audio->size() / 2) / rate;
   row["engine"] = "cloud";
   row["origin"] = kept ? "kept_from_saved_recordings" : "recovered_after_close";
@@ -222,12 +221,12 @@ void recover_spooled_take(HistoryOwner& owner, std::string_view spool_id, const 
     return;
   }
   row["recording"] = recording_object(*file, rate, manifest);
-  add_history_entry(owner.rows, std::move(row));
+  hw::add_history_entry(owner.rows, std::move(row));
   if (save_history_rows(owner, kept ? "kept take" : "recovered take")) {
     remove_spooled_take(owner.folder, spool_id);
     history_log(fmt::format("take {} {}", id8(take_id), kept ? "kept with its recording" : "recovered after Zuvo closed"));
   } else {
-    remove_history_row(owner.rows, take_id);
+    hw::remove_history_entry(owner.rows, take_id);
   }
 }
 
@@ -236,10 +235,7 @@ std::vector<json> trim_rows_to_cap(HistoryOwner& owner) { return cut_rows_beyond
 void finish_row_cap(HistoryOwner& owner, std::vector<json> cut, bool saved) {
   if (cut.empty()) return;
   if (!saved) {
-    for (auto& row : cut) {
-      if (!add_history_entry(owner.rows, row)) owner.rows.push_back(HistoryItem::of(std::move(row)));
-    }
-    sort_history_entries(owner.rows);
+    for (auto& row : cut) hw::add_history_entry(owner.rows, std::move(row));
     return;
   }
   for (const auto& row : cut) remove_recording(owner, row);
@@ -248,15 +244,15 @@ void finish_row_cap(HistoryOwner& owner, std::vector<json> cut, bool saved) {
 
 std::pair<bool, std::optional<json>> delete_local_row(HistoryOwner& owner, std::string_view id,
                                                       const std::optional<std::string>& account) {
-  const json* row = find_history_row(owner.rows, id);
+  const json* row = hw::find_named_record(owner.rows, id);
   if (!row) return {false, std::nullopt};
   auto own = row->find("journalOwner");
   if (own != row->end() && own->is_string() && (!account || own->get<std::string>() != *account)) {
     return {false, std::nullopt};
   }
-  auto removed = remove_history_row(owner.rows, id);
+  auto removed = hw::remove_history_entry(owner.rows, id);
   if (!save_history_rows(owner, "delete")) {
-    add_history_entry(owner.rows, *removed);
+    hw::add_history_entry(owner.rows, *removed);
     return {false, std::nullopt};
   }
   remove_recording(owner, *removed);

@@ -42,10 +42,7 @@ class TakeRecords : public ::testing::Test {
     return r;
   }
 
-  json file_rows() const {
-    auto bytes = base::read_file(folder() / "history.json", 1 << 24);
-    return bytes ? json::parse(*bytes) : json();
-  }
+  json file_rows() const { return testing::file_entries(folder()); }
 
   void make_spool(const std::string& id, std::size_t bytes, std::optional<std::string> take_id = std::nullopt) {
     Manifest m;
@@ -91,7 +88,7 @@ TEST_F(TakeRecords, WrittenAheadThenAttemptingThenFinishedWithItsDeliveryState) 
   auto again = open();
   run_launch_pass(again);
   ASSERT_EQ(again.rows.size(), 1u);
-  EXPECT_EQ(history_delivery_state(*again.rows[0].object), DeliveryStateCode::deliveredPosted);
+  EXPECT_EQ(hw::history_json_delivery_state(again.rows[0].entry), hw::DeliveryState::delivered_posted);
 }
 
 TEST_F(TakeRecords, NotTypedTakeKeepsItsStateAndReasonAndASecondWriteAheadChangesNothing) {
@@ -116,12 +113,12 @@ TEST_F(TakeRecords, FailedSavesPutTheRowsBack) {
   *fail = true;
   apply_take(owner, record(kTake, "final", {"deliveredVerified", std::nullopt}), {});
   ASSERT_EQ(owner.rows.size(), 1u);
-  EXPECT_EQ((*owner.rows[0].object)["text"], "first") << "the write-ahead row is restored";
-  EXPECT_EQ(history_delivery_state(*owner.rows[0].object), DeliveryStateCode::attempting);
+  EXPECT_EQ(owner.rows[0].entry["text"], "first") << "the write-ahead row is restored";
+  EXPECT_EQ(hw::history_json_delivery_state(owner.rows[0].entry), hw::DeliveryState::attempting);
 
   apply_write_ahead(owner, record(kOther, "new", {"pending", std::nullopt}));
   EXPECT_EQ(owner.rows.size(), 1u) << "an unsaved write-ahead is taken out";
-  EXPECT_TRUE(lines.has("not saved (take): disk refused"));
+  EXPECT_TRUE(lines.has("not saved (take): publication_unconfirmed"));
 
   // Recovered later: the retry of the failed take is recorded.
   *fail = false;
@@ -141,10 +138,10 @@ TEST_F(TakeRecords, LaunchPassMarksCutOffTakesAndRecoversSpoolsLeftByACrash) {
   auto owner = open();
   run_launch_pass(owner);
   ASSERT_EQ(owner.rows.size(), 2u);
-  const json* cut = find_history_row(owner.rows, kOther);
+  const json* cut = hw::find_named_record(owner.rows, kOther);
   ASSERT_NE(cut, nullptr);
-  EXPECT_EQ(history_delivery_state(*cut), DeliveryStateCode::notInserted);
-  const json* recovered = find_history_row(owner.rows, kTake);
+  EXPECT_EQ(hw::history_json_delivery_state(*cut), hw::DeliveryState::not_inserted);
+  const json* recovered = hw::find_named_record(owner.rows, kTake);
   ASSERT_NE(recovered, nullptr);
   EXPECT_EQ((*recovered)["origin"], "recovered_after_close");
   EXPECT_EQ((*recovered)["recording"]["file"], std::string(kSpool) + ".wav");
@@ -161,7 +158,7 @@ TEST_F(TakeRecords, RecoveredTakeIsKeptWithItsRecordingAndAnExistingRowOnlyRemov
   make_spool(kSpool, 16000, std::string(kTake));
   apply_recovered_take(owner, kSpool);
   ASSERT_EQ(owner.rows.size(), 1u);
-  EXPECT_EQ((*owner.rows[0].object)["origin"], "kept_from_saved_recordings");
+  EXPECT_EQ(owner.rows[0].entry["origin"], "kept_from_saved_recordings");
   EXPECT_TRUE(lines.has("take 3f2a1b4c kept with its recording"));
 
   make_spool(kSpool, 16000, std::string(kTake));
@@ -190,26 +187,27 @@ TEST_F(TakeRecords, TheRowCapKeeps2000RowsAndRemovesTheCutRecordings) {
   for (int i = 0; i < 2000; ++i) {
     char id[40];
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
-    json row = {{"id", id}, {"date", history_date_text(base_ms + i * 1000LL, 0)}, {"text", "x"}};
-    if (i == 0) row["recording"] = {{"file", "OLDEST.wav"}};
-    owner.rows.push_back(HistoryItem::of(row));
+    json row = {{"id", id}, {"date", hw::local_rfc3339_millis(base_ms + i * 1000LL, 0)}, {"text", "x"}};
+    if (i == 0) row["recording"] = {{"file", hw::recording_file_name(id)}};
+    owner.rows.push_back(HistoryRow{true, row, *hw::history_id_upper(id), std::nullopt});
   }
-  sort_history_entries(owner.rows);
+  hw::sort_history_newest_first(owner.rows);
+  const auto oldest = hw::recording_file_name("00000000-0000-4000-8000-000000000000");
   std::filesystem::create_directories(folder() / "history-recordings");
-  std::ofstream(folder() / "history-recordings" / "OLDEST.wav") << "RIFF";
+  std::ofstream(folder() / "history-recordings" / oldest) << "RIFF";
 
   apply_write_ahead(owner, record(kTake, "newest", {"pending", std::nullopt}));
   EXPECT_EQ(owner.rows.size(), 2000u);
   EXPECT_EQ(file_rows().size(), 2000u);
-  EXPECT_EQ(find_history_row(owner.rows, "00000000-0000-4000-8000-000000000000"), nullptr);
-  EXPECT_FALSE(std::filesystem::exists(folder() / "history-recordings" / "OLDEST.wav"));
+  EXPECT_EQ(hw::find_named_record(owner.rows, "00000000-0000-4000-8000-000000000000"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder() / "history-recordings" / oldest));
   EXPECT_TRUE(lines.has("cap 2000: 1 oldest rows left this PC's History"));
 
   // A cap whose save fails puts the cut row back and keeps its recording.
   *fail = true;
   apply_write_ahead(owner, record(kOther, "newer", {"pending", std::nullopt}));
   EXPECT_EQ(owner.rows.size(), 2000u);
-  EXPECT_NE(find_history_row(owner.rows, "00000000-0000-4000-8000-000000000001"), nullptr);
+  EXPECT_NE(hw::find_named_record(owner.rows, "00000000-0000-4000-8000-000000000001"), nullptr);
 }
 
 TEST_F(TakeRecords, DeleteLocalRowOnlyForItsAccount) {
@@ -234,17 +232,27 @@ TEST_F(TakeRecords, WordSeriesFollowsTheSignedInAccount) {
   EXPECT_TRUE(word_series_for(std::nullopt).empty()) << "signed out: nothing until published again";
 }
 
-TEST(HistoryOwnerOpen, UnreadableHistoryLeavesHistoryOffAndTheFileAsItIs) {
+TEST(HistoryOwnerOpen, DamagedHistoryIsSetAsideAndASecondWriterIsKeptOut) {
   zuvo::testing::TempDir dir;
   testing::HistoryLines lines;
   const auto folder = dir.path() / "H";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "history.json") << "{not json";
-  auto owner = open_history_owner(std::make_shared<HistoryContext>(), folder);
-  EXPECT_FALSE(owner.on());
-  EXPECT_FALSE(save_history_rows(owner, "edit"));
-  EXPECT_EQ(*base::read_file(folder / "history.json", 100), "{not json");
-  EXPECT_TRUE(lines.has("History is not readable (history.json is not a list of rows): History is off this run"));
+  // A damaged file is set aside, never overwritten, and History starts empty.
+  auto owner = open_history_owner(std::make_shared<HistoryContext>(), folder, testing::failable_opener());
+  EXPECT_TRUE(owner.on());
+  EXPECT_TRUE(owner.rows.empty());
+  EXPECT_TRUE(lines.has("launch check: history.json.corrupt"));
+  EXPECT_EQ(*base::read_file(folder / "history.json.corrupt", 100), "{not json");
+  EXPECT_TRUE(save_history_rows(owner, "edit"));
+  EXPECT_EQ(*base::read_file(folder / "history.json.corrupt", 100), "{not json");
+
+  // A second writer of the same folder is kept out, and so is an owner without a store.
+  auto second = open_history_owner(std::make_shared<HistoryContext>(), folder, testing::failable_opener());
+  EXPECT_FALSE(second.on());
+  EXPECT_FALSE(save_history_rows(second, "edit"));
+  EXPECT_TRUE(lines.has("the History owner did not open (writer_lock_busy): History is off this run"));
+  EXPECT_FALSE(open_history_owner(std::make_shared<HistoryContext>(), folder / "x", {}).on());
 }
 
 TEST(HistoryOwnerOpen, FreshFolderAndConfirmedRetention) {
@@ -268,7 +276,8 @@ TEST(HistoryOwnerOpen, FreshFolderAndConfirmedRetention) {
 
   zuvo::testing::TempDir dir;
   testing::HistoryLines lines;
-  auto owner = open_history_owner(std::make_shared<HistoryContext>(), dir.path() / "new" / "History");
+  auto owner = open_history_owner(std::make_shared<HistoryContext>(), dir.path() / "new" / "History",
+                                  testing::failable_opener());
   EXPECT_TRUE(owner.on());
   EXPECT_TRUE(lines.has("read 0 rows (0 sealed, 0 locked, 0 plain)"));
 }
