@@ -168,10 +168,13 @@ TEST_F(RealtimeWorkerTest, ATakeIsStreamedEndToEndAndTheFinalMessageReachesTheCo
     else texts.push_back(m.data);
   }
   EXPECT_EQ(streamed, audio);
-  // The stop goes last but for the one keep-alive ping that follows it.
-  ASSERT_GE(texts.size(), 3u);
-  EXPECT_EQ(texts[texts.size() - 2], R"({"type":"stop"})");
-  EXPECT_TRUE(texts.back().starts_with(R"({"type":"ping")")) << texts.back();
+  // The stop is the last text but for keep-alive pings, which may still be on their way.
+  std::vector<std::string> not_pings;
+  for (const auto& t : texts) {
+    if (!t.starts_with(R"({"type":"ping")")) not_pings.push_back(t);
+  }
+  ASSERT_GE(not_pings.size(), 2u);
+  EXPECT_EQ(not_pings.back(), R"({"type":"stop"})");
   {
     std::lock_guard lock(service->mutex);
     EXPECT_EQ(service->authorization, "Bearer session-token");
