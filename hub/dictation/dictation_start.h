@@ -1,6 +1,6 @@
 #pragma once
-// The dictation area as start-up sees it. Starting it starts the per-app rules; the rest is not
-// built yet.
+// The dictation area's start-up pieces that the platform start calls: the hub identity, the cloud
+// services and the agent's settings hooks. The take's road starts from the hub's own set-up.
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +14,6 @@
 
 namespace zuvo::hub::dictation {
 
-// Starts the dictation pieces; an error fails the hub's setup.
-base::Status start_dictation(shell::App& app);
 // Loads (or mints) the hub's identity; stage line "hub identity".
 base::Status load_hub_identity(shell::App& app);
 // The shared cloud-service pieces; stage line "cloud services".
