@@ -24,12 +24,6 @@ const VocabularyEntity* entity_with_id(const VocabularySnapshot& snapshot, std::
   return nullptr;
 }
 
-bool entry_writable(const NewEntry& entry) {
-  if (entry.text.size() > kMaxEntryBytes) return false;
-  if (entry.replacement && entry.replacement->size() > kMaxEntryBytes) return false;
-  return !((entry.kind == "snippet" || entry.kind == "correction") && !entry.replacement);
-}
-
 VocabularyWriteOutcome outcome(VocabularyWriteOutcome::Kind kind) { return VocabularyWriteOutcome{kind, {}, {}}; }
 
 VocabularyWriteOutcome command_outcome(json edit) {
@@ -57,6 +51,12 @@ json restore_edit(const VocabularySnapshot& snapshot, const VocabularyEntity& ol
 }
 
 }  // namespace
+
+bool vocabulary_entry_writable(const NewEntry& entry) {
+  if (entry.text.size() > kMaxEntryBytes) return false;
+  if (entry.replacement && entry.replacement->size() > kMaxEntryBytes) return false;
+  return !((entry.kind == "snippet" || entry.kind == "correction") && !entry.replacement);
+}
 
 std::optional<NewEntry> correction_entry(std::string_view heard, std::string_view written) {
   const std::string_view h = trim_text(heard);
@@ -133,7 +133,7 @@ std::vector<json> batch_edits(const json& command) {
 
 VocabularyWriteOutcome add_vocabulary_entry(const VocabularySnapshot& snapshot, const NewEntry& entry) {
   using Kind = VocabularyWriteOutcome::Kind;
-  if (!entry_writable(entry)) return outcome(Kind::invalid);
+  if (!vocabulary_entry_writable(entry)) return outcome(Kind::invalid);
   auto id = vocabulary_entity_coordinate(entry.kind, entry.text);
   if (!id) return outcome(Kind::invalid);
   if (const VocabularyEntity* found = entity_with_id(snapshot, *id)) {
@@ -146,7 +146,7 @@ VocabularyWriteOutcome add_vocabulary_entry(const VocabularySnapshot& snapshot, 
 
 VocabularyWriteOutcome restore_vocabulary_entry(const VocabularySnapshot& snapshot, const NewEntry& entry) {
   using Kind = VocabularyWriteOutcome::Kind;
-  if (!entry_writable(entry)) return outcome(Kind::invalid);
+  if (!vocabulary_entry_writable(entry)) return outcome(Kind::invalid);
   auto id = vocabulary_entity_coordinate(entry.kind, entry.text);
   if (!id) return outcome(Kind::invalid);
   const VocabularyEntity* found = entity_with_id(snapshot, *id);
@@ -162,7 +162,7 @@ VocabularyWriteOutcome edit_vocabulary_entry(const VocabularySnapshot& snapshot,
   using Kind = VocabularyWriteOutcome::Kind;
   const VocabularyEntity* old = entity_with_id(snapshot, entity);
   if (!old || old->tombstone) return outcome(Kind::missing);
-  if (!entry_writable(entry)) return outcome(Kind::invalid);
+  if (!vocabulary_entry_writable(entry)) return outcome(Kind::invalid);
   auto id = vocabulary_entity_coordinate(entry.kind, entry.text);
   if (!id) return outcome(Kind::invalid);
   if (*id == entity) {

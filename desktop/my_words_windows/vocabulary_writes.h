@@ -32,6 +32,10 @@ std::optional<NewEntry> correction_entry(std::string_view heard, std::string_vie
 std::optional<NewEntry> snippet_entry(std::string_view trigger, std::string_view expansion);
 std::optional<NewEntry> filler_entry(std::string_view text);
 
+// An entry the store can take: text and replacement within 65,536 bytes each, and a replacement
+// for snippets and corrections.
+bool vocabulary_entry_writable(const NewEntry& entry);
+
 // "term:v1:<kind>:<sha256>" ("pack:v1:pack:..." for packs); fails with
 // "invalid_vocabulary_identity" for another kind, a text over 65,536 bytes or invalid UTF-8.
 base::Result<std::string> vocabulary_entity_coordinate(std::string_view kind, std::string_view text);
