@@ -5,19 +5,27 @@
 
 #include "core/settings/settings_document.h"
 #include "desktop/dictation_socket/websocket_runtime.h"
+#include "hub/context/app_identity.h"
 #include "hub/dictation/app_rules/app_rules_service.h"
+#include "hub/dictation/history/history_service.h"
+#include "hub/dictation/history/store_opener.h"
+#include "hub/dictation/history/take_link.h"
 #include "hub/dictation/pill/pill_channel.h"
 #include "hub/dictation/take/assembly/dictation_assembly.h"
+#include "hub/dictation/take/delivery/published_take_pill.h"
 #include "hub/dictation/take/runtime/dictation_startup.h"
 #include "hub/lib/dictation_shortcut_settings.h"
 #include "hub/platform/settings/settings_store.h"
 #include "hub/platform/settings/settings_values.h"
+#include "hub/platform/sign_in/signed_in_session.h"
 #include "hub/platform/stage_log/stage_log.h"
 #include "os/audio/microphones.h"
 #include "os/clock/clock.h"
 #include "os/desktop/execution_state.h"
 #include "os/desktop/scripted_desktop.h"
 #include "os/files/file_steps.h"
+#include "os/files/known_folders.h"
+#include "os/protect/protected_store.h"
 
 namespace zuvo::hub {
 namespace {
@@ -35,6 +43,7 @@ struct HubDictation {
   std::shared_ptr<socket::WebSocketRuntime> realtime;
   std::unique_ptr<assembly::DictationAssembly> road;
   bool pill_started = false;
+  std::shared_ptr<dictation::history::TakeHistoryLink> history;  // none: History is off this run
 };
 
 HubDictation* g_dictation = nullptr;  // main thread only
@@ -53,6 +62,7 @@ void create_take_road(HubDictation& d, const DictationShortcutSettings& shortcut
   options.mode = shortcut.mode;
   options.bindings = shortcut.bindings;
   options.process_wide = true;
+  options.history = d.history;
   auto road = assembly::assemble_dictation(
       assembly::DictationPlatform{
           .desktop = d.desktop.platform(),
@@ -69,6 +79,36 @@ void create_take_road(HubDictation& d, const DictationShortcutSettings& shortcut
     return;
   }
   d.road = std::move(*road);
+}
+
+// History over the local data folder, sealed under the user's key as the sign-in store is. Without
+// the folder History is off this run; without the key its owner opens off (each says so itself).
+void start_history(HubDictation& d, shell::App& app) {
+  namespace history = dictation::history;
+  auto reads = std::make_shared<history::HistoryContext>();
+  reads->signed_in_account = dictation::take::signed_in_account_now;
+  reads->emit = [app](std::string_view event, const nlohmann::json& payload) mutable {
+    (void)app.emit(std::string(event), payload);
+  };
+  reads->retention_setting = [] { return setting_or_default("retentionDays"); };
+
+  history::HistoryServiceStart start;
+  start.context = std::move(reads);
+  if (auto known = os::known_folders_from_environment()) {
+    if (auto folder = os::app_data_folder(known->local_app_data, app.info().identifier)) {
+      start.local_data_folder = *folder;
+    }
+    if (auto key_file = os::user_key_file(*known, context::kAppIdentifier)) {
+      start.open_store = history::history_store_opener(os::make_user_protected_store(*key_file));
+    }
+  }
+  start.listen_sign_in = [app](std::function<void()> nudge) mutable {
+    (void)app.listen(std::string(platform::kSignInEvent),
+                     [nudge = std::move(nudge)](const shell::Event&) { nudge(); });
+  };
+  const bool on = start.local_data_folder.has_value();
+  history::start_history_service(std::move(start));
+  if (on) d.history = std::make_shared<history::TakeHistoryLink>();
 }
 
 void start_pill(HubDictation& d, shell::App& app) {
@@ -97,7 +137,7 @@ void start_hub_dictation(shell::App& app) {
   const auto shortcut = read_dictation_shortcut_settings(setting_or_default);
 
   // Pieces this build does not have yet stay empty: the run-dictation-on choice, the settings
-  // cache, dictation history and its recordings hook, the pet, learn-from-fixes cards, the
+  // cache, the History recordings hook, the pet, learn-from-fixes cards, the
   // settings section, the AltGr default, the Escape thread, on-device speech, the local cleanup
   // engine, the shortcut editor, my words, quick insert, the dictation tray, the powers store and
   // the clear-dictation shortcut.
@@ -105,6 +145,8 @@ void start_hub_dictation(shell::App& app) {
   steps.listen = [&app](std::string event, std::function<void()> handler) {
     (void)app.listen(std::move(event), [handler = std::move(handler)](const shell::Event&) { handler(); });
   };
+  // History comes up before the road, whose takes it keeps.
+  steps.start_dictation_history = [&d, &app] { start_history(d, app); };
   // The road holds the take runtime, the controller on the keys thread, the take microphone and
   // the keyboard hook; it comes up with the take runtime so the pill has a take thread to follow.
   steps.create_take_runtime = [&d, &shortcut] { create_take_road(d, shortcut); };
@@ -124,6 +166,9 @@ void stop_hub_dictation() {
   d.pill_started = false;
   d.road.reset();
   if (d.realtime) d.realtime->close();
+  // The History thread lives to the end of the process; deletions waiting behind Undo are
+  // committed now, once no take can reach History any more.
+  if (d.history) dictation::history::commit_history_at_exit();
 }
 
 }  // namespace zuvo::hub

@@ -1,5 +1,6 @@
 #include "hub/dictation/history/history_commands.h"
 
+#include <algorithm>
 #include <array>
 
 #include "hub/dictation/history/history_service.h"
@@ -13,6 +14,7 @@ using nlohmann::json;
 
 constexpr std::array<std::string_view, 1> kRowKeys = {"id"};
 constexpr std::array<std::string_view, 3> kEditKeys = {"id", "observed", "text"};
+constexpr std::array<std::string_view, 2> kRecentKeys = {"limit", "offsetMinutes"};
 
 // The record's text fields in order, or the refusal text.
 std::expected<std::vector<std::string>, std::string> read_texts(const shell::CommandCall& call, std::string_view key,
@@ -36,6 +38,38 @@ std::expected<std::vector<std::string>, std::string> read_texts(const shell::Com
 }
 
 CommandOutcome did_not_answer() { return std::unexpected(CommandError{"unavailable", "History did not answer"}); }
+
+// A view question's answer: the view, History off this run, or no answer.
+CommandOutcome view_outcome(std::optional<std::expected<json, std::string>> answer) {
+  if (!answer) return did_not_answer();
+  if (!*answer) return std::unexpected(CommandError{"unavailable", "History could not be opened this run"});
+  return std::move(**answer);
+}
+
+struct RecentArgs {
+  std::uint64_t limit = 0;
+  std::int32_t offset_minutes = 0;
+};
+
+std::expected<RecentArgs, std::string> read_recent(const shell::CommandCall& call) {
+  constexpr std::string_view key = "recent";
+  auto member = call.args.is_object() ? call.args.find(key) : call.args.end();
+  if (!call.args.is_object() || member == call.args.end()) return std::unexpected(missing_key_text(call.name, key));
+  auto named = record_as_object(*member, RecordShape{"RecentArgs", kRecentKeys});
+  if (!named) return std::unexpected(invalid_args_text(call.name, key, named.error()));
+  RecentArgs args;
+  auto limit = named->find("limit");
+  if (limit == named->end()) return std::unexpected(invalid_args_text(call.name, key, "missing field `limit`"));
+  auto read_limit = hub::detail::ArgReader<std::uint64_t>::read(*limit);
+  if (!read_limit) return std::unexpected(invalid_args_text(call.name, key, read_limit.error()));
+  args.limit = *read_limit;
+  if (auto offset = named->find("offsetMinutes"); offset != named->end()) {
+    auto read_offset = hub::detail::ArgReader<std::int32_t>::read(*offset);
+    if (!read_offset) return std::unexpected(invalid_args_text(call.name, key, read_offset.error()));
+    args.offset_minutes = *read_offset;
+  }
+  return args;
+}
 
 }  // namespace
 
@@ -62,6 +96,36 @@ void history_edit_command(shell::App&, shell::CommandCall& call) {
         if (!*answer) return json(nullptr);
         if (**answer == "changed") return std::unexpected(CommandError{"changed", "The item changed. Reopen the editor."});
         return std::unexpected(CommandError{**answer, "this row cannot be edited now"});
+      },
+      std::move(call.responder));
+}
+
+void history_page_command(shell::App&, shell::CommandCall& call) {
+  constexpr std::string_view key = "ask";
+  auto member = call.args.is_object() ? call.args.find(key) : call.args.end();
+  if (!call.args.is_object() || member == call.args.end()) {
+    return call.responder.reject(missing_key_text(call.name, key));
+  }
+  auto ask = read_history_page_ask(*member);
+  if (!ask) return call.responder.reject(invalid_args_text(call.name, key, ask.error().message));
+  run_blocking_command(
+      [ask = std::move(*ask)]() mutable -> CommandOutcome {
+        return view_outcome(ask_history<std::expected<json, std::string>>(history_sender(), [&](auto reply) {
+          return HistoryRequest(request::Page{std::move(ask), std::move(reply)});
+        }));
+      },
+      std::move(call.responder));
+}
+
+void history_recent_command(shell::App&, shell::CommandCall& call) {
+  auto args = read_recent(call);
+  if (!args) return call.responder.reject(args.error());
+  const auto count = static_cast<std::uint32_t>(std::min(args->limit, kRecentLimitCap));
+  run_blocking_command(
+      [count, offset = args->offset_minutes]() -> CommandOutcome {
+        return view_outcome(ask_history<std::expected<json, std::string>>(history_sender(), [&](auto reply) {
+          return HistoryRequest(request::Recent{count, offset, std::move(reply)});
+        }));
       },
       std::move(call.responder));
 }

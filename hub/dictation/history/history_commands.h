@@ -1,7 +1,10 @@
 #pragma once
 // The front-end history commands that History answers through its request channel:
-// `dictation_history_copy` (the row's text, or null) and `dictation_history_edit` (null, or the
-// refusal). The arguments are read at once; the wait for History runs on the blocking pool.
+// `dictation_history_copy` (the row's text, or null), `dictation_history_edit` (null, or the
+// refusal), `dictation_history_page` (the page) and `dictation_history_recent` (the newest rows,
+// at most 50). The arguments are read at once; the wait for History runs on the blocking pool.
+
+#include <cstdint>
 
 #include "hub/shell/app.h"
 #include "hub/shell/command.h"
@@ -10,5 +13,9 @@ namespace zuvo::hub::dictation::history {
 
 void history_copy_command(shell::App& app, shell::CommandCall& call);
 void history_edit_command(shell::App& app, shell::CommandCall& call);
+void history_page_command(shell::App& app, shell::CommandCall& call);
+void history_recent_command(shell::App& app, shell::CommandCall& call);
+
+inline constexpr std::uint64_t kRecentLimitCap = 50;
 
 }  // namespace zuvo::hub::dictation::history

@@ -1,10 +1,11 @@
 // The request handler: the kinds built here read or forward; the families that belong to the
-// library, retry, compare, export and the page builder answer "unavailable" (or their empty
-// answer) until those are in.
+// library, retry, compare and export answer "unavailable" (or their empty answer) until those
+// are in.
 #include <fmt/format.h>
 
 #include "base/time.h"
 #include "hub/dictation/history/history_log.h"
+#include "hub/dictation/history/history_pages.h"
 #include "hub/dictation/history/history_steps.h"
 #include "hub/dictation/history/take_records.h"
 
@@ -48,8 +49,15 @@ struct Handler {
   void operator()(rq::Attempt& r) { apply_attempt(owner, r.take_id); }
   void operator()(rq::Take& r) { apply_take(owner, r.record, r.hand_off); }
   void operator()(rq::RecoveredTake& r) { apply_recovered_take(owner, r.spool_id); }
-  void operator()(rq::Page& r) { r.reply.send(std::unexpected(std::string(kUnavailable))); }
-  void operator()(rq::Recent& r) { r.reply.send(std::unexpected(std::string(kUnavailable))); }
+  void operator()(rq::Page& r) {
+    auto page = serve_history_page(owner, page_request_of(r.ask));
+    if (!page) {
+      r.reply.send(std::unexpected(std::move(page.error())));
+      return;
+    }
+    r.reply.send(history_page_answer(*page));
+  }
+  void operator()(rq::Recent& r) { r.reply.send(serve_recent_rows(owner, r.count, r.offset_minutes)); }
   void operator()(rq::Row& r) {
     // Account-library rows ("library:" and a key) are read through the library index.
     if (r.id.size() > 8 && r.id.starts_with("library:")) {

@@ -201,6 +201,13 @@ std::vector<nlohmann::json> ask_recording_uploads() {
   return answer.value_or(std::vector<nlohmann::json>{});
 }
 
+bool commit_history_at_exit() {
+  auto answer = ask_history<Unit>(
+      history_sender(), [](auto reply) { return HistoryRequest(rq::CommitDeletes{std::move(reply)}); },
+      kExitCommitWait);
+  return answer.has_value();
+}
+
 std::uint32_t effective_retention_days() {
   auto context = service_context();
   return context ? effective_retention_days(*context) : 0;

@@ -69,6 +69,9 @@ std::optional<std::string> ask_history_row(const std::string& id);
 std::optional<LatestRow> ask_latest_row();
 void send_dismiss_attention(const std::string& id);
 std::vector<nlohmann::json> ask_recording_uploads();
+// At hub exit: commits the deletion waiting behind Undo, waiting at most 2 seconds; false when
+// History is not running or did not answer in time.
+bool commit_history_at_exit();
 // The retention period in days of the running hub (0: keep forever); 0 before the start.
 std::uint32_t effective_retention_days();
 

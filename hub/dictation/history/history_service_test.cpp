@@ -7,6 +7,7 @@
 #include "base/digest.h"
 
 #include "base/time.h"
+#include "hub/dictation/history/history_commands.h"
 #include "hub/dictation/history/history_test_support.h"
 #include "hub/dictation/history/spool_files.h"
 #include "hub/lib/routes/routers.h"
@@ -137,6 +138,82 @@ TEST_F(HistoryService, CopyAndEditThroughTheRouter) {
   auto missing = call("dictation_history_edit", {{"edit", {{"id", id}}}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.value, "invalid args `edit` for command `dictation_history_edit`: missing field `observed`");
+}
+
+// Every row text of a page or recent answer, in order.
+std::vector<std::string> row_texts(const json& view) {
+  std::vector<std::string> out;
+  for (const auto& group : view["groups"]) {
+    for (const auto& row : group["rows"]) out.push_back(row["text"]);
+  }
+  return out;
+}
+
+TEST_F(HistoryService, PageAndRecentCommandsShowTheRows) {
+  const std::string earlier = "77777777-2222-4333-8444-555555555555";
+  const std::string id = "66666666-2222-4333-8444-555555555555";
+  TakeSpoolHandle none{};
+  send_take_to_history(record(earlier, "second words"), none);
+  send_take_to_history(record(id, "on the page"), none);
+  ASSERT_EQ(row_text_eventually(id), "on the page");
+
+  shell::App app = make_test_app();
+  auto call = [&](void (*command)(shell::App&, shell::CommandCall&), std::string name, json args) {
+    auto answered = std::make_shared<std::promise<shell::CommandAnswer>>();
+    shell::Responder responder(name, [answered](shell::CommandAnswer a) { answered->set_value(std::move(a)); });
+    shell::CommandCall c{name, std::move(args), "main", std::move(responder)};
+    command(app, c);
+    return answered->get_future().get();
+  };
+
+  auto page = call(history_page_command, "dictation_history_page", {{"ask", json::object()}});
+  ASSERT_TRUE(page.ok) << page.value.dump();
+  const auto texts = row_texts(page.value);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "on the page"), texts.end());
+  EXPECT_EQ(page.value["count"], texts.size());
+  EXPECT_EQ(page.value["filter"], "all");
+
+  auto searched = call(history_page_command, "dictation_history_page",
+                       {{"ask", {{"query", "ON THE"}, {"when", {{"kind", "today"}}}}}});
+  ASSERT_TRUE(searched.ok);
+  EXPECT_EQ(row_texts(searched.value), std::vector<std::string>{"on the page"});
+
+  auto limited = call(history_page_command, "dictation_history_page", {{"ask", {{"limit", 1}}}});
+  ASSERT_TRUE(limited.ok);
+  EXPECT_EQ(row_texts(limited.value).size(), 1u);
+  EXPECT_TRUE(limited.value["more"]);
+
+  auto recent = call(history_recent_command, "dictation_history_recent", {{"recent", {{"limit", 500}}}});
+  ASSERT_TRUE(recent.ok);
+  EXPECT_EQ(row_texts(recent.value).size(), texts.size());
+  EXPECT_TRUE(recent.value["artworks"].is_object());
+  auto one = call(history_recent_command, "dictation_history_recent", {{"recent", json::array({1, -60})}});
+  ASSERT_TRUE(one.ok);
+  EXPECT_EQ(row_texts(one.value).size(), 1u);
+
+  // Refusals are the shell's, before History is asked.
+  const struct {
+    void (*command)(shell::App&, shell::CommandCall&);
+    std::string name;
+    json args;
+    std::string refusal;
+  } refused[] = {
+      {history_page_command, "dictation_history_page", {{"ask", {{"when", {{"kind", "Today"}}}}}},
+       "invalid args `ask` for command `dictation_history_page`: "},
+      {history_page_command, "dictation_history_page", json::object(),
+       "command dictation_history_page missing required key ask"},
+      {history_recent_command, "dictation_history_recent", {{"recent", json::object()}},
+       "invalid args `recent` for command `dictation_history_recent`: missing field `limit`"},
+      {history_recent_command, "dictation_history_recent", {{"recent", {{"limit", -1}}}},
+       "invalid args `recent` for command `dictation_history_recent`: "},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.args.dump());
+    auto answer = call(r.command, r.name, r.args);
+    EXPECT_FALSE(answer.ok);
+    ASSERT_TRUE(answer.value.is_string());
+    EXPECT_TRUE(answer.value.get<std::string>().starts_with(r.refusal)) << answer.value;
+  }
 }
 
 }  // namespace

@@ -55,6 +55,15 @@ void TakeHistoryLink::write_ahead(const take::TakeEntry& entry) {
   }
 }
 
+void TakeHistoryLink::set_typed_text(const std::string& entry_id, std::string text,
+                                     std::optional<take::DeliveryTarget> target) {
+  std::lock_guard lock(mutex_);
+  auto found = pending_.find(entry_id);
+  if (found == pending_.end()) return;
+  found->second.text = std::move(text);
+  if (target) found->second.target = std::move(target);
+}
+
 std::size_t TakeHistoryLink::pending_entries() const {
   std::lock_guard lock(mutex_);
   return pending_.size();

@@ -36,6 +36,9 @@ class TakeHistoryLink final : public take::TakeHistoryStore, public take::TakeHi
   // The take's pending entry: `WriteAhead`, then `Attempt`. The entry is kept until it is
   // finished, saved or discarded. History refuses an entry id that is not a UUID.
   void write_ahead(const take::TakeEntry& entry);
+  // The text as it is typed (after the rules and spacing) and the application it goes to, kept
+  // for the entry's final state; nothing when the entry is not pending.
+  void set_typed_text(const std::string& entry_id, std::string text, std::optional<take::DeliveryTarget> target);
   // Entries written ahead and not yet finished.
   std::size_t pending_entries() const;
 

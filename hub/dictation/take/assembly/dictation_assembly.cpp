@@ -170,7 +170,8 @@ base::Result<std::unique_ptr<DictationAssembly>> assemble_dictation(DictationPla
   // Paste and delivery.
   p.insertion.text_rewrite = p.options.text_rewrite ? p.options.text_rewrite : local_text_rewrite;
   p.paste = std::make_unique<insertion::PasteService>(p.insertion);
-  p.delivery = make_road_delivery(p.platform.desktop, *p.platform.clock, *p.paste, p.options.signed_in_account);
+  p.delivery = make_road_delivery(p.platform.desktop, *p.platform.clock, *p.paste, p.options.signed_in_account,
+                                  p.options.history);
 
   // The take thread.
   p.road.clock = p.platform.clock;

@@ -32,6 +32,10 @@
 #include "os/desktop/desktop.h"
 #include "os/desktop/execution_state.h"
 
+namespace zuvo::hub::dictation::history {
+class TakeHistoryLink;
+}
+
 namespace zuvo::hub::dictation::take::assembly {
 
 // The right Alt key, the dictation shortcut when the settings name none.
@@ -69,6 +73,9 @@ struct DictationOptions {
   // answer text out, none to keep the text); none: the local text rewrite core.
   nlohmann::json dictation_rules = {{"removeFillers", true}};
   std::function<std::optional<std::string>(std::string_view request)> text_rewrite;
+  // Where takes are kept in History: each take is written ahead under a fresh UUID entry id
+  // before it is typed and finished with its delivery state. None: takes are not kept.
+  std::shared_ptr<history::TakeHistoryLink> history;
 };
 
 class DictationAssembly {

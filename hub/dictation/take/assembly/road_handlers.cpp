@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/uuid.h"
 #include "desktop/dictation_socket/take_request.h"
+#include "hub/dictation/history/take_link.h"
 #include "hub/dictation/insertion/context.h"
 #include "hub/dictation/insertion/insertion_services.h"
 #include "hub/dictation/insertion/paste.h"
@@ -35,6 +37,8 @@ using nlohmann::json;
 
 constexpr std::string_view kStage = "online take";
 constexpr std::string_view kNothingHeard = "Didn't hear anything. Hold the key and speak.";
+// A take streams 16 kHz mono 16-bit audio.
+constexpr double kCaptureBytesPerSecond = 16000.0 * 2;
 
 void log(TakeId take, std::string_view text) {
   platform::stage_log_write(kStage, take_log_prefix(take) + " " + std::string(text));
@@ -83,14 +87,15 @@ std::string final_text(const CloudTakeResult& result) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Services of the other areas that delivery reads and that are not built into this road yet:
-// they keep nothing and answer the plain defaults.
-class QuietHistory final : public TakeHistoryStore {
+// Without History nothing is written ahead, so delivery never asks this to save.
+class NoHistory final : public TakeHistoryStore {
  public:
   void save_take_history(HistorySave, const DeliveryState&) override {}
   void save_take_history_nothing_kept(HistorySave) override {}
 };
 
+// Services of the other areas that delivery reads and that are not built into this road yet:
+// they keep nothing and answer the plain defaults.
 class PlainInsertionTexts final : public TextInsertion, public FieldEditLearning, public OneTimeHints {
  public:
   explicit PlainInsertionTexts(insertion::PasteService& paste) : paste_(paste) {}
@@ -112,12 +117,14 @@ class PlainInsertionTexts final : public TextInsertion, public FieldEditLearning
 class RoadDelivery {
  public:
   RoadDelivery(os::Desktop desktop, os::Clock& clock, insertion::PasteService& paste,
-               std::function<std::optional<std::string>()> signed_in)
-      : texts(paste),
-        services{history, pill, texts, texts, texts, receipts, desktop.foreground, desktop.windows, clock,
-                 std::move(signed_in)} {}
+               std::function<std::optional<std::string>()> signed_in, std::shared_ptr<history::TakeHistoryLink> link)
+      : history(std::move(link)),
+        texts(paste),
+        services{history ? static_cast<TakeHistoryStore&>(*history) : no_history, pill, texts, texts, texts, receipts,
+                 desktop.foreground, desktop.windows, clock, std::move(signed_in)} {}
 
-  QuietHistory history;
+  std::shared_ptr<history::TakeHistoryLink> history;  // none: takes are not kept
+  NoHistory no_history;
   PublishedTakePill pill;
   PlainInsertionTexts texts;
   DeliveryReceipts receipts;
@@ -143,6 +150,8 @@ struct RoadTake {
   std::uint64_t answers_applied = 0;  // the line's messages applied on the take thread
   LiveTakeCloud cloud;
   bool sealed = false;
+  std::optional<DeliveryTarget> target;  // the application in front when the take started
+  double seconds = 0;                    // of audio, once sealed
 };
 
 // The take thread's step handlers and the take controller the step handling calls. Take thread
@@ -232,6 +241,9 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     RoadTake record;
     record.capture = start.capture;
     record.watch = std::make_shared<LineWatch>();
+    if (auto app = shared_.delivery->services.foreground.foreground_app()) {
+      record.target = DeliveryTarget{app->image_path, std::nullopt, app->window};
+    }
     if (shared_.insertion) insertion::start_context_capture(*shared_.insertion, take);
     auto line = open_line(take, start.capture, record.watch);
     if (!line) {
@@ -257,6 +269,7 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     record.sealed = true;
     const auto closed = record.capture && record.capture->audio ? record.capture->audio->capture()->close()
                                                                 : socket::CaptureBuffer::Closed{0, false};
+    record.seconds = static_cast<double>(closed.length) / kCaptureBytesPerSecond;
     log(take, "audio sealed (complete=" + std::string(sealed.complete ? "true" : "false") + ", " +
                   std::to_string(closed.length) + " bytes)");
     if (closed.length == 0) {
@@ -344,24 +357,55 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     if (state_) state_->live_takes.erase(take);
   }
 
+  // Writes the take ahead into History before it is typed; its delivery state follows with the
+  // typed-words step. None without History.
+  std::optional<HistorySave> write_ahead(const RoadTake* record, const std::string& text,
+                                         const std::optional<std::string>& account) {
+    auto& link = shared_.delivery->history;
+    if (!link) return std::nullopt;
+    TakeEntry entry;
+    entry.entry_id = base::Uuid::v4().to_string();
+    entry.text = text;
+    entry.account = account;
+    if (record) {
+      entry.target = record->target;
+      entry.length_seconds = record->seconds;
+    }
+    link->write_ahead(entry);
+    return HistorySave{std::move(entry.entry_id)};
+  }
+
   // Hands the text to the paste thread; its outcome comes back as the take's typed-words step.
   void deliver(TakeId take, std::string text) {
-    forget(take);
     PendingDelivery pending;
     pending.text = text;
     pending.posted_at = std::make_shared<SharedCell<os::SteadyTime>>();
     pending.account = shared_.delivery->services.signed_in_account ? shared_.delivery->services.signed_in_account() : std::nullopt;
+    const auto found = takes_.find(take);
+    pending.history = write_ahead(found == takes_.end() ? nullptr : &found->second, text, pending.account);
+    std::optional<std::string> entry_id;
+    if (pending.history) {
+      entry_id = pending.history->entry_id;
+      pending.second_text = *entry_id;
+    }
+    forget(take);
     tables_.pending_deliveries[take] = std::move(pending);
     tables_.current_take = take;
     publish_take_pill_state(take, PillState{PillWorking{"Typing"}});
     log(take, "typing " + std::to_string(text.size()) + " bytes");
     shared_.paste->submit_paste_request(
         take,
-        [text, take, insertion = shared_.insertion, rules = shared_.dictation_rules](
-            const std::optional<insertion::PasteTarget>& target) -> std::expected<insertion::PastePlan, std::string> {
+        [text, take, insertion = shared_.insertion, rules = shared_.dictation_rules, link = shared_.delivery->history,
+         entry_id](const std::optional<insertion::PasteTarget>& target)
+            -> std::expected<insertion::PastePlan, std::string> {
           if (!target) return std::unexpected(std::string(kNoFocusedApp));
           insertion::PastePlan plan;
           plan.text = insertion ? rewrite_final_text(*insertion, take, text, target->window, rules) : text;
+          // History keeps the words as they are typed, and where.
+          if (link && entry_id) {
+            link->set_typed_text(*entry_id, plan.text,
+                                 DeliveryTarget{target->image_path, std::nullopt, target->window});
+          }
           return plan;
         },
         [sender = sender_, take](const insertion::PasteOutcome& outcome) {
@@ -396,10 +440,10 @@ void RoadDeliveryDeleter::operator()(RoadDelivery* delivery) const { delete deli
 
 std::unique_ptr<RoadDelivery, RoadDeliveryDeleter> make_road_delivery(
     os::Desktop desktop, os::Clock& clock, insertion::PasteService& paste,
-    std::function<std::optional<std::string>()> signed_in) {
+    std::function<std::optional<std::string>()> signed_in, std::shared_ptr<history::TakeHistoryLink> history) {
   if (!signed_in) signed_in = signed_in_account_now;
   return std::unique_ptr<RoadDelivery, RoadDeliveryDeleter>(
-      new RoadDelivery(desktop, clock, paste, std::move(signed_in)));
+      new RoadDelivery(desktop, clock, paste, std::move(signed_in), std::move(history)));
 }
 
 std::unique_ptr<TakeStepHandlers> make_road_handlers(RoadShared& shared, const TakeSender& sender) {

@@ -24,6 +24,10 @@ namespace zuvo::hub::dictation::take {
 class ShortcutState;
 }
 
+namespace zuvo::hub::dictation::history {
+class TakeHistoryLink;
+}
+
 namespace zuvo::hub::dictation::take::assembly {
 
 // Delivery's services over the desktop and the paste service. Used on the take thread.
@@ -49,10 +53,10 @@ struct RoadDeliveryDeleter {
   void operator()(RoadDelivery* delivery) const;
 };
 
-// `signed_in` none: the hub's sign-in.
+// `signed_in` none: the hub's sign-in. `history` none: takes are not kept in History.
 std::unique_ptr<RoadDelivery, RoadDeliveryDeleter> make_road_delivery(
     os::Desktop desktop, os::Clock& clock, insertion::PasteService& paste,
-    std::function<std::optional<std::string>()> signed_in);
+    std::function<std::optional<std::string>()> signed_in, std::shared_ptr<history::TakeHistoryLink> history);
 
 // The handlers for one take thread; built on that thread.
 std::unique_ptr<TakeStepHandlers> make_road_handlers(RoadShared& shared, const TakeSender& sender);
