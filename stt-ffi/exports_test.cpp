@@ -1,10 +1,15 @@
 // Binds the library's exports by name through dlopen, as an outside caller does.
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +51,51 @@ class SttLibrary : public ::testing::Test {
   TextFree free_ = nullptr;
 };
 
+// The names the library defines in its dynamic symbol table, read from the file itself.
+std::vector<std::string> defined_dynamic_symbols(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const auto read_at = [&](std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    return bytes;
+  };
+  Elf64_Ehdr header;
+  std::memcpy(&header, read_at(0, sizeof header).data(), sizeof header);
+  const auto sections = read_at(header.e_shoff, std::size_t{header.e_shnum} * header.e_shentsize);
+  const auto section = [&](std::size_t i) {
+    Elf64_Shdr s;
+    std::memcpy(&s, sections.data() + i * header.e_shentsize, sizeof s);
+    return s;
+  };
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const auto dynsym = section(i);
+    if (dynsym.sh_type != SHT_DYNSYM) continue;
+    const auto symbols = read_at(dynsym.sh_offset, dynsym.sh_size);
+    const auto strings_section = section(dynsym.sh_link);
+    const auto strings = read_at(strings_section.sh_offset, strings_section.sh_size);
+    for (std::size_t k = 0; k < symbols.size() / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, symbols.data() + k * sizeof sym, sizeof sym);
+      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
+      names.emplace_back(strings.c_str() + sym.st_name);
+    }
+  }
+  return names;
+}
+
 TEST_F(SttLibrary, ExportsOnlyItsInterface) {
   EXPECT_NE(bind<void*>("zuvo_stt_version"), nullptr);
   EXPECT_NE(bind<void*>("bz_internal_error"), nullptr);
+  const auto names = defined_dynamic_symbols(ZUVO_STT_FFI_PATH);
+  ASSERT_GT(names.size(), 10u);
+  for (const auto& name : names) {
+    if (name.empty()) continue;
+    EXPECT_TRUE(name.starts_with("zuvo_stt_") || name == "bz_internal_error") << name;
+  }
+  // Inline code of the C++ library stays inside.
+  EXPECT_EQ(bind<void*>("_ZNSt6vectorIcSaIcEED2Ev"), nullptr);
 }
 
 TEST_F(SttLibrary, VersionIsLibraryOwnedAndFreeAcceptsNull) {

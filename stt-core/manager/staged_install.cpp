@@ -81,21 +81,30 @@ InstallResult<std::vector<InstalledFile>> fill_staging(const ManifestEntry& entr
   return files;
 }
 
-// Writes the marker, replaces the old install and renames the staging folder into place.
-InstallResult<fs::path> finish_install(const fs::path& staging, const fs::path& final_dir, InstallMarker marker,
-                                       bool remove_staging_on_write_failure) {
+// Writes the marker and swaps the staging folder into place. The old install is renamed aside
+// before it is deleted: deleting it in place could be cut short by a kill, leaving its marker
+// beside missing files. A kill between the two renames leaves the model absent, never half.
+InstallResult<fs::path> finish_install(const fs::path& staging, const fs::path& final_dir, const fs::path& aside,
+                                       InstallMarker marker, bool remove_staging_on_write_failure) {
   if (auto written = base::write_file_atomically(staging / kInstallMarkerName, write_install_marker_text(marker));
       !written) {
     if (remove_staging_on_write_failure) remove_quietly(staging);
     return std::unexpected(InstallError::io(written.error().message));
   }
   std::error_code ec;
-  if (fs::exists(final_dir, ec) || ec) {
-    fs::remove_all(final_dir, ec);
+  const bool replacing = fs::symlink_status(final_dir, ec).type() != fs::file_type::not_found;
+  if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(InstallError::io(ec.message()));
+  if (replacing) {
+    fs::rename(final_dir, aside, ec);
     if (ec) return std::unexpected(InstallError::io(ec.message()));
   }
   fs::rename(staging, final_dir, ec);
-  if (ec) return std::unexpected(InstallError::io(ec.message()));
+  if (ec) {
+    std::error_code ignored;
+    if (replacing) fs::rename(aside, final_dir, ignored);
+    return std::unexpected(InstallError::io(ec.message()));
+  }
+  if (replacing) remove_quietly(aside);
   return final_dir;
 }
 
@@ -172,8 +181,9 @@ InstallResult<fs::path> model_download(const fs::path& root, const MirrorManifes
     return std::unexpected(files.error());
   }
 
-  auto installed = finish_install(
-      staging, final_dir, {std::string(model_id), std::string(platform), std::move(*files), unix_seconds_now()}, false);
+  auto installed = finish_install(staging, final_dir, root / fmt::format(".tmp-{}-replaced", suffix),
+                                  {std::string(model_id), std::string(platform), std::move(*files), unix_seconds_now()},
+                                  false);
   if (installed) remove_quietly(downloads);
   return installed;
 }
@@ -185,7 +195,8 @@ InstallResult<fs::path> model_install_staged(const fs::path& root, const MirrorM
   if (entry == nullptr) return std::unexpected(InstallError::no_manifest_entry(model_id, platform));
   auto lock = lock_install(root, model_id);
   if (!lock) return std::unexpected(lock.error());
-  const auto staging = root / fmt::format(".staging-{}-{}", sanitize_file_name(model_id), install_suffix());
+  const auto suffix = install_suffix();
+  const auto staging = root / fmt::format(".staging-{}-{}", sanitize_file_name(model_id), suffix);
   std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return std::unexpected(InstallError::io(ec.message()));
@@ -194,7 +205,7 @@ InstallResult<fs::path> model_install_staged(const fs::path& root, const MirrorM
     remove_quietly(staging);
     return std::unexpected(files.error());
   }
-  return finish_install(staging, root / std::string(model_id),
+  return finish_install(staging, root / std::string(model_id), root / fmt::format(".tmp-{}-replaced", suffix),
                         {std::string(model_id), std::string(platform), std::move(*files), unix_seconds_now()}, true);
 }
 
@@ -240,7 +251,7 @@ InstallResult<fs::path> model_download_aux(const fs::path& root, const MirrorMan
 
 bool is_marker_present(const fs::path& root, std::string_view model_id) {
   std::error_code ec;
-  return fs::is_regular_file(root / std::string(model_id) / kInstallMarkerName, ec);
+  return fs::exists(fs::status(root / std::string(model_id) / kInstallMarkerName, ec));
 }
 
 }  // namespace zuvo::stt_core::manager

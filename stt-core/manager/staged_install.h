@@ -2,9 +2,10 @@
 // Installing a model from its mirror manifest entry into the models folder:
 // under a per-model lock file (ROOT/.locks), files are fetched into a unique
 // download folder, placed or unpacked into a unique staging folder, the marker
-// ".installed.json" is written last and the staging folder is renamed into
-// ROOT/MODEL. A folder at ROOT/MODEL with a marker is therefore complete; a
-// killed install leaves only ".staging-"/".tmp-" folders, never an installed model.
+// ".installed.json" is written last, an old install is renamed aside (".tmp-") and
+// the staging folder is renamed into ROOT/MODEL; the old one is deleted after. A
+// folder at ROOT/MODEL with a marker is therefore complete; a killed install leaves
+// the old install or none, and ".staging-"/".tmp-" folders, never half a model.
 // Blocks the calling thread; installs of one model serialise across processes.
 
 #include <filesystem>
@@ -25,7 +26,7 @@ const ManifestEntry* find_manifest_entry(const MirrorManifest& manifest, std::st
                                          std::optional<std::string_view> engine_id);
 
 // Downloads and installs the entry's files; returns ROOT/MODEL. The caller has
-// already checked that the model may be installed (registry and licence).
+// already passed check_model_allowed (install_manager.h).
 InstallResult<std::filesystem::path> model_download(const std::filesystem::path& root,
                                                     const MirrorManifest& manifest,
                                                     std::string_view model_id,
@@ -51,7 +52,7 @@ InstallResult<std::filesystem::path> model_download_aux(const std::filesystem::p
                                                         const DownloadProgress& progress,
                                                         const DownloadOptions& options = {});
 
-// True when ROOT/MODEL holds a marker file.
+// True when ROOT/MODEL/.installed.json exists (links followed).
 bool is_marker_present(const std::filesystem::path& root, std::string_view model_id);
 
 }  // namespace zuvo::stt_core::manager

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -38,19 +39,43 @@ MirrorManifest manifest_for(const std::string& base, const std::string& second =
 }
 
 // Child job: "root|base url|CA file|kill within µs". Installs and gets killed on the way.
-int install_and_die(const std::string& arg) {
+std::vector<std::string> split_arg(const std::string& arg) {
   std::vector<std::string> parts;
   std::stringstream in(arg);
   for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
+  return parts;
+}
+
+int install_and_die(const std::string& arg) {
+  const auto parts = split_arg(arg);
   testing::kill_self_within(std::chrono::microseconds(std::stoll(parts[3])));
   const auto second = parts.size() > 4 ? parts[4] : "/plain.bin";
   (void)model_download(parts[0], manifest_for(parts[1], second), "tiny-en", "linux", std::nullopt, {},
                        {.extra_ca_pem = read_all(parts[2])});
   testing::kill_self_within(std::chrono::microseconds(1));
-  for (;;) {
-  }
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 const base::test_child::Job kInstallJob("stt_install_and_die", install_and_die);
+
+// A model of many small files, so that replacing an install takes a good share of the time.
+MirrorManifest many_files_manifest() {
+  MirrorManifest m;
+  m.entries.push_back({"many", "linux", std::nullopt,
+                       {{"https://mirror.invalid/many.tar.gz", std::nullopt, std::nullopt, true},
+                        {"https://mirror.invalid/plain.bin", std::nullopt, std::nullopt, false}},
+                       std::nullopt});
+  return m;
+}
+
+// Child job: "root|blobs folder|kill within µs". Re-installs from the blobs and gets killed on the way.
+int reinstall_and_die(const std::string& arg) {
+  const auto parts = split_arg(arg);
+  testing::kill_self_within(std::chrono::microseconds(std::stoll(parts[2])));
+  (void)model_install_staged(parts[0], many_files_manifest(), "many", "linux", std::nullopt, parts[1]);
+  testing::kill_self_within(std::chrono::microseconds(1));
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+const base::test_child::Job kReinstallJob("stt_reinstall_and_die", reinstall_and_die);
 
 class StagedInstall : public ::testing::Test {
  protected:
@@ -117,6 +142,20 @@ TEST_F(StagedInstall, InstallsWithMarkerWrittenLast) {
   EXPECT_TRUE(fs::exists(root() / ".locks" / "tiny-en.lock"));
 }
 
+TEST_F(StagedInstall, ReinstallReplacesTheWholeFolder) {
+  ASSERT_TRUE(model_download(root(), manifest_for(cloud_.base_url()), "tiny-en", "linux", std::nullopt, {},
+                             options()).has_value());
+  std::ofstream(root() / "tiny-en" / "stale.bin") << "old";
+  ASSERT_TRUE(model_download(root(), manifest_for(cloud_.base_url()), "tiny-en", "linux", std::nullopt, {},
+                             options()).has_value());
+  EXPECT_FALSE(fs::exists(root() / "tiny-en" / "stale.bin"));
+  expect_whole_if_installed();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".locks", "tiny-en"})) << "the old install is gone, not set aside";
+}
+
 TEST_F(StagedInstall, FailureKeepsTheOldInstallAndCleansUp) {
   ASSERT_TRUE(model_download(root(), manifest_for(cloud_.base_url()), "tiny-en", "linux", std::nullopt, {},
                              options()).has_value());
@@ -156,9 +195,7 @@ TEST_F(StagedInstall, KilledMidDownloadIsNeverInstalled) {
   expect_whole_if_installed();
 }
 
-// Disabled: once under full load a round found the marker in place and one unpacked file empty.
-// Until that is understood, the stalled-download kill test above covers the kill path.
-TEST_F(StagedInstall, DISABLED_KilledAtRandomMomentsIsWholeOrAbsent) {
+TEST_F(StagedInstall, KilledAtRandomMomentsIsWholeOrAbsent) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(model_download(dir_.path() / "timing", manifest_for(cloud_.base_url()), "tiny-en", "linux",
                              std::nullopt, {}, options()).has_value());
@@ -167,6 +204,32 @@ TEST_F(StagedInstall, DISABLED_KilledAtRandomMomentsIsWholeOrAbsent) {
   for (int round = 0; round < 8; ++round) {
     base::test_child::run("stt_install_and_die", base + std::to_string(took.count() * 2 + 1000));
     expect_whole_if_installed();
+  }
+}
+
+// Killed at any moment, a re-install leaves the old install, the new one or no model; never a
+// folder with a marker and files missing.
+TEST(StagedReinstall, KilledWhileReplacingIsWholeOrAbsent) {
+  testing::TempDir dir;
+  std::vector<test::ArchiveEntry> entries;
+  for (int i = 0; i < 3000; ++i) entries.push_back({"f" + std::to_string(i), "content " + std::to_string(i)});
+  const auto blobs = dir.path() / "blobs";
+  fs::create_directories(blobs);
+  test::write_tar(blobs / "many.tar.gz", entries, true);
+  std::ofstream(blobs / "plain.bin") << "plain";
+  const auto root = dir.path() / "Models";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(model_install_staged(root, many_files_manifest(), "many", "linux", std::nullopt, blobs).has_value());
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const auto arg = root.string() + "|" + blobs.string() + "|" + std::to_string(took.count() * 3 / 2 + 1000);
+  for (int round = 0; round < 12; ++round) {
+    base::test_child::run("stt_reinstall_and_die", arg);
+    if (!is_marker_present(root, "many")) continue;
+    for (const auto& e : entries) {
+      ASSERT_EQ(read_all(root / "many" / e.name), e.content)
+          << "round " << round << (fs::exists(root / "many" / e.name) ? "" : ": file missing");
+    }
+    ASSERT_EQ(read_all(root / "many" / "plain.bin"), "plain") << "round " << round;
   }
 }
 
