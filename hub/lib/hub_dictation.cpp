@@ -10,6 +10,11 @@
 #include "hub/dictation/history/history_service.h"
 #include "hub/dictation/history/store_opener.h"
 #include "hub/dictation/history/take_link.h"
+#include "hub/dictation/history_lane/account_lane_request.h"
+#include "hub/dictation/history_lane/account_store.h"
+#include "hub/dictation/history_library/library_pass.h"
+#include "hub/dictation/my_words/my_words.h"
+#include "hub/dictation/my_words/my_words_start.h"
 #include "hub/dictation/pill/pill_channel.h"
 #include "hub/dictation/take/assembly/dictation_assembly.h"
 #include "hub/dictation/take/delivery/published_take_pill.h"
@@ -39,6 +44,9 @@ struct HubDictation {
   os::ScriptedDesktop desktop;
   os::ScriptedExecutionState execution_state;
   dictation::app_rules::ClosedAccountLanes account_lanes;
+  // The account library as History reaches it; nobody is signed in to it until account sync
+  // opens the account's store.
+  dictation::history_lane::SignedOutAccountStore account_store;
   std::shared_ptr<os::Clock> clock = os::make_real_clock();
   std::shared_ptr<socket::WebSocketRuntime> realtime;
   std::unique_ptr<assembly::DictationAssembly> road;
@@ -91,6 +99,14 @@ void start_history(HubDictation& d, shell::App& app) {
     (void)app.emit(std::string(event), payload);
   };
   reads->retention_setting = [] { return setting_or_default("retentionDays"); };
+  dictation::history_library::LibraryPassServices library;
+  library.lane_request = [&store = d.account_store](std::string_view account, std::string_view lane,
+                                                    nlohmann::json request) {
+    return dictation::history_lane::account_lane_request(store, account, dictation::history_lane::LaneStoreMode::any_store,
+                                                         lane, std::move(request));
+  };
+  reads->library_pass =
+      dictation::history_library::make_library_pass(std::make_shared<dictation::history_library::LibraryPass>(library));
 
   history::HistoryServiceStart start;
   start.context = std::move(reads);
@@ -139,11 +155,16 @@ void start_hub_dictation(shell::App& app) {
   // Pieces this build does not have yet stay empty: the run-dictation-on choice, the settings
   // cache, the History recordings hook, the pet, learn-from-fixes cards, the
   // settings section, the AltGr default, the Escape thread, on-device speech, the local cleanup
-  // engine, the shortcut editor, my words, quick insert, the dictation tray, the powers store and
+  // engine, the shortcut editor, quick insert, the dictation tray, the powers store and
   // the clear-dictation shortcut.
   dictation::take::DictationStartSteps steps;
   steps.listen = [&app](std::string event, std::function<void()> handler) {
     (void)app.listen(std::move(event), [handler = std::move(handler)](const shell::Event&) { handler(); });
+  };
+  steps.start_my_words = [&app] {
+    if (auto started = dictation::my_words::start_my_words(app); !started) {
+      platform::stage_log_write("my words", "not started: " + started.error().message);
+    }
   };
   // History comes up before the road, whose takes it keeps.
   steps.start_dictation_history = [&d, &app] { start_history(d, app); };

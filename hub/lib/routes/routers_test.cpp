@@ -67,7 +67,7 @@ const std::vector<RouterCase>& router_cases() {
 }
 
 // Commands whose answers are built; every other known name answers "unavailable".
-const std::set<std::string_view, std::less<>> kBuilt{"dictation_history_copy",   "dictation_history_edit",
+const std::set<std::string_view, std::less<>> kBuilt{"dictation_history_copy",   "dictation_history_edit", "dictation_history_page", "dictation_history_recent",
                                                      "dictation_local_offered",  "meetings_notes_picker",
                                                      "platform_developer_check", "platform_developer_retry",
                                                      "platform_install_beta",    "platform_settings_get",
