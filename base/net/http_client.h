@@ -71,6 +71,9 @@ struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(15);
   std::chrono::milliseconds total_timeout = std::chrono::seconds(30);
   std::size_t max_body_bytes = 32 * 1024 * 1024;
+  // An exchange that moves no byte either way for this long ends as "timed_out"; 0: no such
+  // limit. Whole seconds, since that is what the HTTP library measures.
+  std::chrono::seconds idle_timeout{0};
   // Test-only: one more trusted CA (PEM), added to the system's roots. Certificate
   // and host-name verification always stay on.
   std::string extra_ca_pem{};

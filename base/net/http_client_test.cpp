@@ -156,6 +156,15 @@ TEST_P(HttpClientOverTransport, StalledServerTimesOut) {
   EXPECT_EQ(response.error().stage, HttpFailureStage::timeout);
 }
 
+TEST_P(HttpClientOverTransport, ServerSilentPastTheIdleLimitTimesOut) {
+  cloud_.stall("GET", "/slow");
+  const HttpClient client = make_client(cloud_, {.total_timeout = 10min, .idle_timeout = 1s});
+  auto response = client.send({.url = url("/slow")});
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().error.code, "timed_out");
+  EXPECT_EQ(response.error().stage, HttpFailureStage::timeout);
+}
+
 TEST_P(HttpClientOverTransport, StreamsEventsAsTheyArrive) {
   auto stream = cloud_.event_stream("POST", "/notes");
   stream->push_event("draft", "one");

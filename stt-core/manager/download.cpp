@@ -81,6 +81,8 @@ InstallResult<std::string> download_to_file(std::string_view url,
       // Model files are large and links slow: the whole transfer has no time limit.
       .total_timeout = std::chrono::hours(24 * 30),
       .max_body_bytes = std::numeric_limits<std::size_t>::max(),
+      // ...but a server that goes quiet for 30 s is given up.
+      .idle_timeout = std::chrono::seconds(30),
       .extra_ca_pem = options.extra_ca_pem,
   });
   if (!client) return std::unexpected(InstallError::http(requested, client.error().message));
