@@ -15,6 +15,29 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 1> kRowKeys = {"id"};
 constexpr std::array<std::string_view, 3> kEditKeys = {"id", "observed", "text"};
 constexpr std::array<std::string_view, 2> kRecentKeys = {"limit", "offsetMinutes"};
+constexpr std::array<std::string_view, 1> kDeleteKeys = {"ids"};
+
+// `DeleteArgs`: the ids as given, repeats kept.
+std::expected<std::vector<std::string>, std::string> read_delete_ids(const shell::CommandCall& call) {
+  constexpr std::string_view key = "rows";
+  auto member = call.args.is_object() ? call.args.find(key) : call.args.end();
+  if (!call.args.is_object() || member == call.args.end()) return std::unexpected(missing_key_text(call.name, key));
+  auto named = record_as_object(*member, RecordShape{"DeleteArgs", kDeleteKeys});
+  if (!named) return std::unexpected(invalid_args_text(call.name, key, named.error()));
+  auto ids = named->find("ids");
+  if (ids == named->end()) return std::unexpected(invalid_args_text(call.name, key, "missing field `ids`"));
+  if (!ids->is_array()) return std::unexpected(invalid_args_text(call.name, key, hub::detail::type_reason(*ids, "a sequence")));
+  std::vector<std::string> out;
+  for (const auto& id : *ids) {
+    if (!id.is_string()) return std::unexpected(invalid_args_text(call.name, key, hub::detail::type_reason(id, "a string")));
+    out.push_back(id.get<std::string>());
+  }
+  return out;
+}
+
+json empty_comparisons() {
+  return json{{"results", json::array()}, {"running", false}, {"problem", nullptr}, {"localOnly", false}};
+}
 
 // The record's text fields in order, or the refusal text.
 std::expected<std::vector<std::string>, std::string> read_texts(const shell::CommandCall& call, std::string_view key,
@@ -72,6 +95,62 @@ std::expected<RecentArgs, std::string> read_recent(const shell::CommandCall& cal
 }
 
 }  // namespace
+
+void history_delete_command(shell::App&, shell::CommandCall& call) {
+  auto ids = read_delete_ids(call);
+  if (!ids) return call.responder.reject(ids.error());
+  run_blocking_command(
+      [ids = std::move(*ids)]() mutable -> CommandOutcome {
+        auto answer = ask_history<std::size_t>(
+            history_sender(), [&](auto reply) { return HistoryRequest(request::Delete{std::move(ids), std::move(reply)}); });
+        if (!answer) return did_not_answer();
+        return json(static_cast<std::uint64_t>(*answer));
+      },
+      std::move(call.responder));
+}
+
+void history_undo_delete_command(shell::App&, shell::CommandCall& call) {
+  run_blocking_command(
+      []() -> CommandOutcome {
+        auto answer = ask_history<bool>(history_sender(),
+                                        [](auto reply) { return HistoryRequest(request::UndoDelete{std::move(reply)}); });
+        if (!answer) return did_not_answer();
+        return json(*answer);
+      },
+      std::move(call.responder));
+}
+
+void history_commit_deletes_command(shell::App&, shell::CommandCall& call) {
+  // Sent without waiting: the page is being left.
+  send_history_request(request::CommitDeletes{std::nullopt});
+  call.responder.resolve(nullptr);
+}
+
+void history_favorite_command(shell::App&, shell::CommandCall& call) {
+  auto texts = read_texts(call, "row", RecordShape{"RowArgs", kRowKeys});
+  if (!texts) return call.responder.reject(texts.error());
+  run_blocking_command(
+      [id = std::move((*texts)[0])]() -> CommandOutcome {
+        auto answer = ask_history<std::expected<bool, std::string>>(
+            history_sender(), [&](auto reply) { return HistoryRequest(request::Favorite{id, std::move(reply)}); });
+        if (!answer) return did_not_answer();
+        if (!*answer) return std::unexpected(CommandError{answer->error(), "this row's star cannot change now"});
+        return json(**answer);
+      },
+      std::move(call.responder));
+}
+
+void history_comparisons_command(shell::App&, shell::CommandCall& call) {
+  auto texts = read_texts(call, "row", RecordShape{"RowArgs", kRowKeys});
+  if (!texts) return call.responder.reject(texts.error());
+  run_blocking_command(
+      [id = std::move((*texts)[0])]() -> CommandOutcome {
+        auto answer = ask_history<json>(
+            history_sender(), [&](auto reply) { return HistoryRequest(request::Comparisons{id, std::move(reply)}); });
+        return answer ? std::move(*answer) : empty_comparisons();
+      },
+      std::move(call.responder));
+}
 
 void history_copy_command(shell::App&, shell::CommandCall& call) {
   auto texts = read_texts(call, "row", RecordShape{"RowArgs", kRowKeys});

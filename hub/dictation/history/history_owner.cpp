@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "base/time.h"
 #include "base/utf.h"
 #include "desktop/history/store/source_file.h"
+#include "desktop/history_windows/favorite_toggle.h"
 #include "desktop/history_windows/favorites.h"
 #include "desktop/history_windows/sealed_rows.h"
 #include "hub/dictation/history/history_log.h"
@@ -168,15 +170,17 @@ HistoryOwner open_history_owner(std::shared_ptr<const HistoryContext> context, c
   owner.sealer = std::move(opened->sealer);
   owner.store.emplace(std::move(store));
 
-  // Favourites are kept by the history store's own code; History only needs to know whether
-  // they can be read, so that stars are left as they are when not.
   auto favorites = desktop::history::store::read_source(folder / "favorites.json");
   if (!favorites) {
     history_log(fmt::format("favorites not read ({}): stars stay as they are this run", favorites.error().code));
-    owner.favorites_unreadable = true;
-  } else if (*favorites && hw::read_favorites_file(**favorites, owner.sealer).unreadable) {
-    history_log("favorites not understood: stars stay as they are this run");
-    owner.favorites_unreadable = true;
+    owner.favorites.unreadable = true;
+  } else {
+    owner.favorites = hw::read_favorites_file(favorites->value_or(std::string()), owner.sealer);
+    if (owner.favorites.unreadable) {
+      history_log("favorites not readable: the file stays; stars stay as they are this run");
+    } else {
+      history_log(fmt::format("read {} favorites", owner.favorites.items.size()));
+    }
   }
 
   owner.owed_library_deletes = load_history_deletes(read_or_none(folder / "history-deletes.json"));
@@ -207,6 +211,38 @@ bool save_history_rows(HistoryOwner& owner, std::string_view reason) {
 }
 
 void mark_history_changed(HistoryOwner& owner) { schedule_event(owner); }
+
+std::string history_environment(const HistoryOwner& owner) {
+  return owner.context && owner.context->environment_label ? owner.context->environment_label() : std::string("prod");
+}
+
+base::Status save_history_favorites(HistoryOwner& owner) {
+  if (!owner.on()) return base::fail("unavailable");
+  auto bytes = hw::seal_favorites_payload(owner.favorites, owner.sealer);
+  if (!bytes) return std::unexpected(bytes.error());
+  return owner.store->publish_source("favorites.json", *bytes);
+}
+
+std::expected<bool, std::string> toggle_history_favorite(HistoryOwner& owner, std::string_view id) {
+  if (!owner.on()) return std::unexpected(std::string("unavailable"));
+  const auto kept = owner.favorites;
+  auto toggled = hw::toggle_entry_favorite(owner.rows, owner.favorites, id, owner.signed_in(), base::unix_ms_now());
+  if (!toggled) {
+    switch (toggled.error()) {
+      case hw::FavoriteRefusal::unreadable: return std::unexpected(std::string("unreadable"));
+      case hw::FavoriteRefusal::not_found: return std::unexpected(std::string("missing"));
+      case hw::FavoriteRefusal::not_allowed: return std::unexpected(std::string("not_allowed"));
+    }
+  }
+  if (auto saved = save_history_favorites(owner); !saved) {
+    history_log("favorites not saved: " + saved.error().code);
+    owner.favorites = kept;
+    return std::unexpected(std::string("not_saved"));
+  }
+  history_log(fmt::format("take {} {}", id8(id), *toggled ? "starred" : "unstarred"));
+  schedule_event(owner);
+  return *toggled;
+}
 
 std::optional<std::string> edit_history_row(HistoryOwner& owner, std::string_view id, std::string_view from,
                                             std::string_view text) {

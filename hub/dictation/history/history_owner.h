@@ -6,6 +6,7 @@
 // "nothing there" (nobody signed in, no setting, no event sink).
 
 #include <chrono>
+#include <expected>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "desktop/history_windows/favorites.h"
 #include "hub/dictation/history/history_entries.h"
 #include "hub/dictation/history/store_opener.h"
 
@@ -57,7 +59,12 @@ struct HistoryOwner {
   desktop::history_windows::PayloadSealer sealer;
   std::filesystem::path folder;
   HistoryRows rows;
-  bool favorites_unreadable = false;
+  desktop::history_windows::FavoritesStore favorites;
+  // Retry and compare bookkeeping: rows with one running, and the last failure text per row.
+  std::set<std::string> running_retries;
+  std::set<std::string> running_compares;
+  std::map<std::string, std::string> retry_failures;
+  std::map<std::string, std::string> compare_failures;
   std::optional<PendingDeletion> pending_deletion;
   std::map<std::string, std::set<std::string>> owed_library_deletes;  // account key -> library keys
   std::optional<std::pair<std::string, std::uint32_t>> confirmed_retention;
@@ -84,6 +91,14 @@ void mark_history_changed(HistoryOwner& owner);
 // "not_allowed" or "not_saved".
 std::optional<std::string> edit_history_row(HistoryOwner& owner, std::string_view id, std::string_view from,
                                             std::string_view text);
+
+// `Favorite` of a local row: the new star state, or "unavailable", "unreadable", "missing",
+// "not_allowed" or "not_saved" (then the stars are as before).
+std::expected<bool, std::string> toggle_history_favorite(HistoryOwner& owner, std::string_view id);
+// Seals the favourites and writes `favorites.json`; never while they are unreadable.
+base::Status save_history_favorites(HistoryOwner& owner);
+// The environment label of the cloud configuration ("prod" when the context has none).
+std::string history_environment(const HistoryOwner& owner);
 
 // Environment label, ":" and the account id with ASCII letters lowered.
 std::string history_account_key(std::string_view environment, std::string_view account);

@@ -1,5 +1,7 @@
 #include "hub/dictation/history/history_pages.h"
 
+#include "desktop/history_windows/favorite_toggle.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -73,7 +75,8 @@ std::expected<hw::HistoryPage, std::string> serve_history_page(HistoryOwner& own
   hw::HistoryLibraryContext library;
   library.account = account;
   library.library_label = std::string(kLibraryLabel);
-  library.favorites_unreadable = owner.favorites_unreadable;
+  library.favorites_unreadable = owner.favorites.unreadable;
+  library.favorite_ids = hw::favorite_id_set(owner.favorites);
 
   auto page = hw::build_history_page(inputs, request, library, base::unix_ms_now());
   // A page built for one account must not reach another.

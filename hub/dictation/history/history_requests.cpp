@@ -1,9 +1,11 @@
-// The request handler: the kinds built here read or forward; the families that belong to the
-// library, retry, compare and export answer "unavailable" (or their empty answer) until those
-// are in.
+// The request handler. The kinds whose work lies with the account library, the retry and compare
+// workers, the recording upload and the usage insights answer "unavailable" (or their empty
+// answer) until those are in.
 #include <fmt/format.h>
 
 #include "base/time.h"
+#include "desktop/history_windows/history_export.h"
+#include "hub/dictation/history/history_deletes.h"
 #include "hub/dictation/history/history_log.h"
 #include "hub/dictation/history/history_pages.h"
 #include "hub/dictation/history/history_steps.h"
@@ -29,6 +31,35 @@ bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v")
 const json* scoped_row(const HistoryOwner& owner, std::string_view id) {
   const json* row = hw::find_named_record(owner.rows, id);
   return row && hw::history_entry_owned_by(*row, owner.signed_in()) ? row : nullptr;
+}
+
+// A row's text is kept from every view when it was typed into a private field.
+bool private_text(const json& row) {
+  auto details = hw::history_json_delivery_details(row);
+  return details && details->reason && (*details->reason == "secureField" || *details->reason == "targetPrivacyUnconfirmed");
+}
+
+json comparisons_view(const HistoryOwner& owner, std::string_view id) {
+  json results = json::array();
+  bool local_only = false;
+  if (const json* row = owner.on() ? scoped_row(owner, id) : nullptr) {
+    local_only = hw::history_json_requires_local(*row);
+    for (const auto& c : hw::history_json_comparisons(*row)) {
+      json one = json::object();
+      one["cleanupLabel"] = c.cleanup_label ? json(*c.cleanup_label) : json(nullptr);
+      one["route"] = c.route;
+      one["model"] = c.model.value_or("");
+      one["text"] = c.text;
+      one["ms"] = c.elapsed_ms;
+      results.push_back(std::move(one));
+    }
+  }
+  const auto key = hw::history_id_lower(id).value_or(std::string(id));
+  auto failure = owner.compare_failures.find(key);
+  return json{{"results", std::move(results)},
+              {"running", owner.running_compares.contains(key)},
+              {"problem", failure == owner.compare_failures.end() ? json(nullptr) : json(failure->second)},
+              {"localOnly", local_only}};
 }
 
 struct Handler {
@@ -85,16 +116,50 @@ struct Handler {
       save_history_rows(owner, "dismiss attention");
     }
   }
-  void operator()(rq::Export& r) { r.reply.send(std::nullopt); }
-  void operator()(rq::RecordingAudio& r) { r.reply.send(std::nullopt); }
+  void operator()(rq::Export& r) {
+    if (!owner.on()) {
+      r.reply.send(std::pair<std::string, std::size_t>{});
+      return;
+    }
+    r.reply.send(hw::join_export_lines(owner.rows, owner.signed_in()));
+  }
+  void operator()(rq::RecordingAudio& r) {
+    const json* row = owner.on() ? scoped_row(owner, r.id) : nullptr;
+    auto recording = row ? hw::history_json_recording(*row) : std::nullopt;
+    auto file = row ? row_recording_file(*row) : std::nullopt;
+    if (!recording || !file) {
+      r.reply.send(std::nullopt);
+      return;
+    }
+    const auto path = owner.folder / std::string(kRecordingsFolder) / *file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      r.reply.send(std::nullopt);
+      return;
+    }
+    r.reply.send(json{{"file", path.string()}, {"format", "wav"}, {"sampleRate", recording->sample_rate}});
+  }
   void operator()(rq::RecordingUpload& r) { r.reply.send({}); }
-  void operator()(rq::FixWord& r) { r.reply.send(std::nullopt); }
-  void operator()(rq::Delete& r) { r.reply.send(0); }
-  void operator()(rq::UndoDelete& r) { r.reply.send(false); }
+  void operator()(rq::FixWord& r) {
+    const json* row = owner.on() ? scoped_row(owner, r.id) : nullptr;
+    if (!row || hw::history_delivery_in_flight(*row) || private_text(*row) || hw::is_blank(hw::history_json_text(*row))) {
+      r.reply.send(std::nullopt);
+      return;
+    }
+    json context{{"id", r.id}, {"text", hw::history_json_text(*row)}};
+    if (auto raw = hw::history_json_raw_transcript(*row)) context["rawTranscript"] = *raw;
+    r.reply.send(std::move(context));
+  }
+  void operator()(rq::Delete& r) { r.reply.send(delete_behind_undo(owner, r.ids)); }
+  void operator()(rq::UndoDelete& r) { r.reply.send(undo_pending_delete(owner)); }
   void operator()(rq::CommitDeletes& r) {
+    commit_pending_deletes(owner, "history left", owner.signed_in());
     if (r.reply) r.reply->send(Unit{});
   }
-  void operator()(rq::SignOut& r) { r.reply.send(Unit{}); }
+  void operator()(rq::SignOut& r) {
+    sign_out_rows(owner, r.account_id, r.flag);
+    r.reply.send(Unit{});
+  }
   void operator()(rq::Edit& r) {
     if (r.id.starts_with("library:")) {
       r.reply.send(std::string(kUnavailable));
@@ -103,7 +168,13 @@ struct Handler {
     r.reply.send(edit_history_row(owner, r.id, r.from, r.text));
   }
   void operator()(rq::Retry& r) { r.reply.send(std::string(kUnavailable)); }
-  void operator()(rq::Favorite& r) { r.reply.send(std::unexpected(std::string(kUnavailable))); }
+  void operator()(rq::Favorite& r) {
+    if (r.id.starts_with("library:")) {
+      r.reply.send(std::unexpected(std::string(kUnavailable)));
+      return;
+    }
+    r.reply.send(toggle_history_favorite(owner, r.id));
+  }
   void operator()(rq::LibraryFavorite& r) { r.reply.send(std::string(kUnavailable)); }
   void operator()(rq::ScopePick& r) { r.reply.send({false, nullptr}); }
   void operator()(rq::RetryDone&) {}
@@ -111,7 +182,7 @@ struct Handler {
   void operator()(rq::OriginalWords&) {}
   void operator()(rq::Compare& r) { r.reply.send(std::string(kUnavailable)); }
   void operator()(rq::CompareDone&) {}
-  void operator()(rq::Comparisons& r) { r.reply.send(json::object()); }
+  void operator()(rq::Comparisons& r) { r.reply.send(comparisons_view(owner, r.id)); }
   void operator()(rq::HasWords& r) {
     bool any = false;
     if (owner.on()) {

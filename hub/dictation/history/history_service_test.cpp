@@ -151,7 +151,7 @@ std::vector<std::string> row_texts(const json& view) {
 
 TEST_F(HistoryService, PageAndRecentCommandsShowTheRows) {
   const std::string earlier = "77777777-2222-4333-8444-555555555555";
-  const std::string id = "66666666-2222-4333-8444-555555555555";
+  const std::string id = "99999999-2222-4333-8444-555555555555";
   TakeSpoolHandle none{};
   send_take_to_history(record(earlier, "second words"), none);
   send_take_to_history(record(id, "on the page"), none);
@@ -214,6 +214,46 @@ TEST_F(HistoryService, PageAndRecentCommandsShowTheRows) {
     ASSERT_TRUE(answer.value.is_string());
     EXPECT_TRUE(answer.value.get<std::string>().starts_with(r.refusal)) << answer.value;
   }
+}
+
+TEST_F(HistoryService, DeleteUndoStarAndComparisonsThroughTheRouter) {
+  const std::string id = "abababab-2222-4333-8444-555555555555";
+  TakeSpoolHandle none{};
+  send_take_to_history(record(id, "keep me"), none);
+  ASSERT_EQ(row_text_eventually(id), "keep me");
+
+  shell::App app = make_test_app();
+  auto call = [&](std::string name, json args) {
+    auto answered = std::make_shared<std::promise<shell::CommandAnswer>>();
+    shell::Responder responder(name, [answered](shell::CommandAnswer a) { answered->set_value(std::move(a)); });
+    shell::CommandCall command{name, std::move(args), "main", std::move(responder)};
+    EXPECT_TRUE(route_dictation_command(app, command));
+    return answered->get_future().get();
+  };
+
+  EXPECT_EQ(call("dictation_history_delete", {{"rows", {{"ids", {id, id}}}}}).value, 1);
+  EXPECT_EQ(call("dictation_history_undo_delete", json::object()).value, true);
+  EXPECT_EQ(ask_history_row(id), "keep me");
+  EXPECT_EQ(call("dictation_history_undo_delete", json::object()).value, false);
+
+  auto starred = call("dictation_history_favorite", {{"row", json::array({id})}});
+  EXPECT_TRUE(starred.ok);
+  EXPECT_EQ(starred.value, true);
+  auto missing = call("dictation_history_favorite", {{"row", {{"id", "cdcdcdcd-2222-4333-8444-555555555555"}}}});
+  EXPECT_EQ(missing.value, (json{{"code", "missing"}, {"message", "this row's star cannot change now"}}));
+  EXPECT_EQ(call("dictation_history_comparisons", {{"row", {{"id", id}}}}).value,
+            (json{{"results", json::array()}, {"running", false}, {"problem", nullptr}, {"localOnly", false}}));
+
+  auto refused = call("dictation_history_delete", {{"rows", {{"ids", "a"}}}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, "invalid args `rows` for command `dictation_history_delete`: invalid type: string \"a\", expected a sequence");
+
+  EXPECT_EQ(call("dictation_history_delete", {{"rows", {{"ids", {id}}}}}).value, 1);
+  auto committed = call("dictation_history_commit_deletes", json::object());
+  EXPECT_TRUE(committed.ok);
+  EXPECT_EQ(committed.value, nullptr);
+  EXPECT_EQ(call("dictation_history_undo_delete", json::object()).value, false);
+  EXPECT_FALSE(ask_history_row(id));
 }
 
 }  // namespace

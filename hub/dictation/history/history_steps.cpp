@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/time.h"
+#include "hub/dictation/history/history_deletes.h"
 #include "hub/dictation/history/history_log.h"
 #include "hub/dictation/history/spool_files.h"
 #include "hub/dictation/history/take_records.h"
@@ -18,15 +19,6 @@ using Clock = std::chrono::steady_clock;
 void run_library_step(HistoryOwner& owner) {
   owner.last_library_step = Clock::now();
   if (owner.context && owner.context->library_pass) owner.context->library_pass(owner);
-}
-
-// The local part of committing the deletion waiting behind Undo: each row goes with its recording.
-void commit_pending_deletes(HistoryOwner& owner, const std::optional<std::string>& account) {
-  auto pending = std::move(owner.pending_deletion);
-  owner.pending_deletion.reset();
-  if (!pending) return;
-  for (const auto& key : pending->keys) delete_local_row(owner, key, account);
-  mark_history_changed(owner);
 }
 
 std::optional<Clock::time_point> wake_at(const HistoryOwner& owner, Clock::time_point now) {
@@ -140,7 +132,7 @@ void run_history_steps(HistoryOwner& owner, HistoryReceiver& receiver) {
     }
     const auto after = Clock::now();
     if (owner.pending_deletion && owner.pending_deletion->deadline <= after) {
-      commit_pending_deletes(owner, owner.signed_in());
+      commit_pending_deletes(owner, "after undo window", owner.signed_in());
     }
     if (after - owner.last_library_step >= kLibraryStepEvery) run_library_step(owner);
     if (owner.event_deadline && *owner.event_deadline <= Clock::now()) {

@@ -67,7 +67,9 @@ const std::vector<RouterCase>& router_cases() {
 }
 
 // Commands whose answers are built; every other known name answers "unavailable".
-const std::set<std::string_view, std::less<>> kBuilt{"dictation_history_copy",   "dictation_history_edit", "dictation_history_page", "dictation_history_recent",
+const std::set<std::string_view, std::less<>> kBuilt{"dictation_history_commit_deletes", "dictation_history_comparisons", "dictation_history_copy", "dictation_history_delete",
+                                                     "dictation_history_edit", "dictation_history_favorite", "dictation_history_page",
+                                                     "dictation_history_recent", "dictation_history_undo_delete",
                                                      "dictation_local_offered",  "meetings_notes_picker",
                                                      "platform_developer_check", "platform_developer_retry",
                                                      "platform_install_beta",    "platform_settings_get",
@@ -76,6 +78,7 @@ const std::set<std::string_view, std::less<>> kBuilt{"dictation_history_copy",  
                                                      "platform_sign_in_state",   "platform_sign_out"};
 // Built commands answered later on the command runtime (see settings_commands_test.cpp).
 const std::set<std::string_view, std::less<>> kAnsweredLater{
+    "dictation_history_undo_delete",
     "platform_settings_get",  "platform_settings_retry", "platform_sign_in_cancel",
     "platform_sign_in_start", "platform_sign_in_state",  "platform_sign_out"};
 
