@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <limits.h>
@@ -175,6 +177,18 @@ std::string current_thread_name() {
 }
 
 void set_current_thread_name(std::string name) { name_this_thread(std::move(name)); }
+
+Status start_detached_thread(std::string name, std::function<void()> body) {
+  try {
+    std::thread([name = std::move(name), body = std::move(body)]() mutable {
+      set_current_thread_name(std::move(name));
+      body();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return fail("thread_start_failed", e.what());
+  }
+  return ok();
+}
 
 std::vector<ThreadInfo> named_threads() { return registry().list(); }
 

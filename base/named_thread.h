@@ -77,6 +77,10 @@ std::string current_thread_name();
 // listed until it ends or is renamed.
 void set_current_thread_name(std::string name);
 
+// Starts `body` on a detached thread named `name`, for work that ends by itself and is never
+// waited for; fails with "thread_start_failed" when the system cannot create the thread.
+Status start_detached_thread(std::string name, std::function<void()> body);
+
 // The live named threads, sorted by name.
 std::vector<ThreadInfo> named_threads();
 

@@ -91,19 +91,6 @@ void tick(SegmentSender& sender, const std::shared_ptr<SegmentSender>& shared) {
 
 }  // namespace
 
-base::Status start_detached_thread(std::string name, std::function<void()> body) {
-  try {
-    // Detached by design: a request thread holds the sender and ends with its one request.
-    std::thread([name = std::move(name), body = std::move(body)] {
-      base::set_current_thread_name(name);
-      body();
-    }).detach();
-  } catch (const std::system_error& e) {
-    return base::fail("thread_start_failed", e.what());
-  }
-  return base::ok();
-}
-
 void recompute_speaking(SenderState& s) {
   std::set<std::string> now;
   if (!s.stopping && !s.send.live_ended) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/named_thread.h"
 #include "hub/meetings/handoff/live_tap.h"
 #include "hub/meetings/record_view/nearlive_state.h"
 #include "hub/meetings/segment_sender/nearlive_line.h"
@@ -28,7 +29,7 @@ using SegmentFeed = handoff::NamedLiveTap;
 
 // Starts `body` on a new thread named `name` that nobody joins; fails with "thread_start_failed".
 using ThreadStarter = std::function<base::Status(std::string name, std::function<void()> body)>;
-base::Status start_detached_thread(std::string name, std::function<void()> body);
+using base::start_detached_thread;
 
 using StatusSink = std::function<void(const NearLiveState&)>;
 

@@ -86,19 +86,6 @@ void start_translation(TakeThreadState& state, TakeId take_id, std::shared_ptr<T
 
 }  // namespace
 
-base::Status start_detached_thread(std::string name, std::function<void()> body) {
-  try {
-    // Detached by design: the take thread never waits for a job; the job answers with a step.
-    std::thread([name = std::move(name), body = std::move(body)] {
-      base::set_current_thread_name(name);
-      body();
-    }).detach();
-  } catch (const std::system_error& e) {
-    return base::fail("thread_start_failed", e.what());
-  }
-  return base::ok();
-}
-
 void seal_take(TakeThreadState& state, TakeId take_id, bool complete, const SealServices& services,
                const os::Clock& clock) {
   {

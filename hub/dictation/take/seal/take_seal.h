@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/named_thread.h"
 #include "hub/dictation/take/controller/controller_services.h"
 #include "hub/dictation/take/parts/live_parts_registry.h"
 #include "hub/dictation/take/parts/take_parts.h"
@@ -68,7 +69,6 @@ struct SealServices {
 void seal_take(TakeThreadState& state, TakeId take_id, bool complete, const SealServices& services,
                const os::Clock& clock);
 
-// Starts `body` on a detached thread named `name`; "thread_start_failed" when it cannot.
-base::Status start_detached_thread(std::string name, std::function<void()> body);
+using base::start_detached_thread;
 
 }  // namespace zuvo::hub::dictation::take
