@@ -71,6 +71,7 @@ void create_take_road(HubDictation& d, const DictationShortcutSettings& shortcut
   options.bindings = shortcut.bindings;
   options.process_wide = true;
   options.history = d.history;
+  options.account_words = [] { return dictation::my_words::current_account_words(); };
   auto road = assembly::assemble_dictation(
       assembly::DictationPlatform{
           .desktop = d.desktop.platform(),

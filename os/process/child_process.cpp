@@ -68,12 +68,36 @@ base::Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::files
   for (auto& e : env_storage) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // With pipes: {child's end, our end} per standard stream; all closed on exec, and the dup2 onto
+  // 0, 1 and 2 is what the child keeps.
+  std::pair<int, int> streams[3] = {{-1, -1}, {-1, -1}, {-1, -1}};
+  const auto close_streams = [&](bool ours_too) {
+    for (auto& [theirs, ours] : streams) {
+      if (theirs >= 0) ::close(theirs);
+      if (ours_too && ours >= 0) ::close(ours);
+    }
+  };
+  if (options.pipe_standard_streams) {
+    for (int i = 0; i < 3; ++i) {
+      auto made = detail::stream_descriptors();
+      if (!made) {
+        close_streams(true);
+        return std::unexpected(made.error());
+      }
+      streams[i] = i == 0 ? std::pair{made->first, made->second} : std::pair{made->second, made->first};
+    }
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (options.pipe_standard_streams) {
+    for (int i = 0; i < 3; ++i) ::posix_spawn_file_actions_adddup2(&actions, streams[i].first, i);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!options.working_folder.empty()) {
     ::posix_spawn_file_actions_addchdir_np(&actions, options.working_folder.c_str());
@@ -90,12 +114,34 @@ base::Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::files
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
+  close_streams(spawned != 0);
   if (spawned != 0) {
     return base::fail("spawn_failed", "could not start " + program.string() + ": " + std::strerror(spawned));
   }
   // Below normal, as the Windows priority class: a few steps of niceness. Best effort.
   if (options.below_normal_priority) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), 10);
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+  std::unique_ptr<ChildProcess> child(new ChildProcess(pid));
+  if (options.pipe_standard_streams) {
+    child->input_ = std::make_unique<PipeWriter>(streams[0].second);
+    child->output_ = std::make_unique<PipeReader>(streams[1].second);
+    child->error_ = std::make_unique<PipeReader>(streams[2].second);
+  }
+  return child;
+}
+
+std::unique_ptr<PipeWriter> ChildProcess::take_standard_input() {
+  std::lock_guard lock(mu_);
+  return std::move(input_);
+}
+
+std::unique_ptr<PipeReader> ChildProcess::take_standard_output() {
+  std::lock_guard lock(mu_);
+  return std::move(output_);
+}
+
+std::unique_ptr<PipeReader> ChildProcess::take_standard_error() {
+  std::lock_guard lock(mu_);
+  return std::move(error_);
 }
 
 ChildProcess::~ChildProcess() { terminate(); }

@@ -60,6 +60,66 @@ TEST(ChildProcess, MissingProgramIsNotFound) {
   EXPECT_EQ(child.error().code, "not_found");
 }
 
+std::string read_to_end(PipeReader& reader) {
+  std::string out;
+  char buffer[256];
+  for (;;) {
+    auto got = reader.read(buffer);
+    if (!got || *got == 0) return out;
+    out.append(buffer, *got);
+  }
+}
+
+TEST(ChildProcess, PipedStreamsCarryBytesBothWaysAndEndWithTheChild) {
+  auto child = ChildProcess::start("/bin/sh", {"-c", "cat; printf 'warn\\n' >&2; exit 4"},
+                                   {.pipe_standard_streams = true});
+  ASSERT_TRUE(child.has_value()) << child.error().message;
+  auto input = (*child)->take_standard_input();
+  auto output = (*child)->take_standard_output();
+  auto error = (*child)->take_standard_error();
+  ASSERT_TRUE(input && output && error);
+  EXPECT_EQ((*child)->take_standard_output(), nullptr);  // handed out once
+
+  std::string sent(100000, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7);
+  std::thread writer([&] {
+    EXPECT_TRUE(input->write_all(sent));
+    input->close();  // cat sees the end of its input
+  });
+  EXPECT_EQ(read_to_end(*output), sent);
+  writer.join();
+  EXPECT_EQ(read_to_end(*error), "warn\n");
+  EXPECT_EQ(wait_exit(**child).code, 4);
+  EXPECT_EQ(input->write_all("late").error().code, "closed");
+}
+
+TEST(ChildProcess, WritingToAChildThatIsGoneIsAnErrorNotASignal) {
+  auto child = ChildProcess::start("/bin/true", {}, {.pipe_standard_streams = true});
+  ASSERT_TRUE(child.has_value());
+  auto input = (*child)->take_standard_input();
+  wait_exit(**child);
+  EXPECT_EQ(input->write_all(std::string(1 << 20, 'x')).error().code, "closed");
+}
+
+TEST(ChildProcess, UnpipedChildHasNoStreamsToHandOut) {
+  auto child = ChildProcess::start("/bin/true", {});
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ((*child)->take_standard_input(), nullptr);
+  EXPECT_EQ((*child)->take_standard_error(), nullptr);
+}
+
+TEST(Pipe, ReaderSeesTheEndWhenTheWriterGoes) {
+  auto pipe = make_pipe();
+  ASSERT_TRUE(pipe.has_value());
+  ASSERT_TRUE(pipe->writer->write_all("abc"));
+  pipe->writer.reset();
+  EXPECT_EQ(read_to_end(*pipe->reader), "abc");
+  auto again = make_pipe();
+  ASSERT_TRUE(again.has_value());
+  again->reader.reset();
+  EXPECT_EQ(again->writer->write_all("x").error().code, "closed");
+}
+
 TEST(MemoryFacts, ThisMachineHasSomeMemory) {
   const auto bytes = total_physical_memory_bytes();
   ASSERT_TRUE(bytes.has_value());

@@ -183,6 +183,8 @@ base::Result<std::unique_ptr<DictationAssembly>> assemble_dictation(DictationPla
   p.road.delivery = p.delivery.get();
   p.road.insertion = &p.insertion;
   p.road.dictation_rules = p.options.dictation_rules;
+  p.road.account_words = p.options.account_words;
+  p.road.local = p.options.local_speech;
 
   auto inbox = ControllerInbox::create();
   p.shortcut = std::make_shared<ShortcutState>(inbox.sender, p.options.mode, p.options.bindings);

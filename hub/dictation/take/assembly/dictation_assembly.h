@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "desktop/my_words_windows/vocabulary.h"
 #include "desktop/dictation_socket/dictation_runtime.h"
 #include "desktop/dictation_socket/token_cell.h"
 #include "hub/dictation/microphone/microphone_choice.h"
@@ -34,6 +35,10 @@
 
 namespace zuvo::hub::dictation::history {
 class TakeHistoryLink;
+}
+
+namespace zuvo::hub::dictation::local_speech {
+class LocalDictation;
 }
 
 namespace zuvo::hub::dictation::take::assembly {
@@ -76,6 +81,13 @@ struct DictationOptions {
   // Where takes are kept in History: each take is written ahead under a fresh UUID entry id
   // before it is typed and finished with its delivery state. None: takes are not kept.
   std::shared_ptr<history::TakeHistoryLink> history;
+  // Dictation on this PC: a take whose realtime line cannot be made (no network, the service
+  // unreachable) is decoded here from its recorded audio and typed the same way. None: such a
+  // take ends unsent with its notice.
+  std::shared_ptr<local_speech::LocalDictation> local_speech;
+  // The signed-in account's compiled word list for each take's start message (its context terms
+  // and cleanup corrections). None: takes start without words.
+  std::function<std::shared_ptr<const desktop::my_words_windows::AccountWords>()> account_words;
 };
 
 class DictationAssembly {

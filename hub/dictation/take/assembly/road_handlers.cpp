@@ -10,10 +10,12 @@
 
 #include "base/uuid.h"
 #include "desktop/dictation_socket/take_request.h"
+#include "desktop/my_words_windows/take_words.h"
 #include "hub/dictation/history/take_link.h"
 #include "hub/dictation/insertion/context.h"
 #include "hub/dictation/insertion/insertion_services.h"
 #include "hub/dictation/insertion/paste.h"
+#include "hub/dictation/local_speech/local_dictation.h"
 #include "hub/dictation/pill/pill_publication.h"
 #include "hub/dictation/pill/pill_state.h"
 #include "hub/dictation/take/controller/shortcut_state.h"
@@ -28,6 +30,15 @@
 #include "hub/dictation/take/paste/paste_job.h"
 #include "hub/dictation/take/steps/take_step_handling.h"
 #include "hub/platform/stage_log/stage_log.h"
+
+namespace zuvo::hub::dictation::take {
+
+// This PC's words for a take, as the local decode answers them.
+struct LocalWordsResult {
+  local_speech::LocalWords words;
+};
+
+}  // namespace zuvo::hub::dictation::take
 
 namespace zuvo::hub::dictation::take::assembly {
 namespace {
@@ -152,6 +163,7 @@ struct RoadTake {
   bool sealed = false;
   std::optional<DeliveryTarget> target;  // the application in front when the take started
   double seconds = 0;                    // of audio, once sealed
+  bool this_pc = false;                  // decoded here from its audio once sealed: no line
 };
 
 // The take thread's step handlers and the take controller the step handling calls. Take thread
@@ -191,7 +203,14 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
       }
     }
     state_ = &state;
-    for (const TakeId take : broken) end_line_lost(take);
+    for (const TakeId take : broken) {
+      // A line on which the service never said anything was never made: this PC takes over.
+      if (shared_.local && takes_[take].watch->posted.load() == 0) {
+        decode_on_this_pc(take, line_end_reason(takes_[take]));
+      } else {
+        end_line_lost(take);
+      }
+    }
     state_ = nullptr;
   }
   bool is_ask_take(TakeId) override { return false; }
@@ -216,7 +235,24 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
   void translation_step(TakeId, std::shared_ptr<TranslationAnswer>) override {}
   void count_online_outcome(const ComposerAnswer&, double) override {}
   void online_outcome_step(TakeId, std::shared_ptr<ComposerAnswer>) override {}
-  void local_words_step(TakeId, std::shared_ptr<LocalWordsResult>) override {}
+  void local_words_step(TakeId take, std::shared_ptr<LocalWordsResult> result) override {
+    auto found = takes_.find(take);
+    if (found == takes_.end() || !found->second.this_pc || !result) return;  // cancelled meanwhile
+    auto& words = result->words;
+    if (!words && words.error().code != local_speech::kNoSpeech) {
+      log(take, "this PC could not decode the take (" + words.error().code + ": " + words.error().message + ")");
+      forget(take);
+      publish_take_pill_state(take, pill_unfinished_notice());
+      return;
+    }
+    if (!words || words->empty()) {
+      log(take, "this PC heard no words");
+      end_nothing_heard(take);
+      return;
+    }
+    log(take, "decoded on this PC");
+    deliver(take, std::move(*words));
+  }
   void final_result_step(TakeId take, std::shared_ptr<CloudTakeResult> result) override {
     auto found = takes_.find(take);
     if (found == takes_.end()) return;
@@ -246,6 +282,12 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     }
     if (shared_.insertion) insertion::start_context_capture(*shared_.insertion, take);
     auto line = open_line(take, start.capture, record.watch);
+    if (!line && shared_.local && start.capture && start.capture->audio) {
+      takes_[take] = std::move(record);
+      if (state_) state_->live_takes[take] = TakeRecord{take, nullptr};
+      decode_on_this_pc(take, line.error());
+      return;
+    }
     if (!line) {
       log(take, "not sent: " + line.error());
       if (shared_.shortcut) shared_.shortcut->post(msg::NotSent{take});
@@ -278,6 +320,10 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
       end_nothing_heard(take);
       return;
     }
+    if (record.this_pc) {
+      start_local_decode(take, record);
+      return;
+    }
     if (record.cloud.final_result) {
       auto result = std::move(record.cloud.final_result);
       final_result_step(take, std::move(result));
@@ -291,6 +337,22 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     forget(take);
     log(take, "cancelled by the person");
     publish_take_pill_state(take, PillState{PillRest{}});
+  }
+
+  // The protocol's capability message with the account's words, when there are any.
+  std::string start_message(const std::string& entry_id) const {
+    std::string start = socket::realtime_capabilities(entry_id, 16000);
+    const auto words = shared_.account_words ? shared_.account_words() : nullptr;
+    if (!words) return start;
+    auto message = nlohmann::json::parse(start, nullptr, false);
+    if (!message.is_object()) return start;
+    if (auto terms = desktop::my_words_windows::take_context_terms(*words, {}); !terms.empty()) {
+      message["contextTerms"] = std::move(terms);
+    }
+    if (auto corrections = desktop::my_words_windows::cleanup_words_value(words.get())) {
+      message["cleanupWords"] = std::move(*corrections);
+    }
+    return message.dump();
   }
 
   std::expected<std::unique_ptr<socket::RealtimeConnection>, std::string> open_line(
@@ -318,9 +380,8 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     if (!line) return std::unexpected(line.error());
     socket::CaptureAdmission admission;
     admission.entry_id = "take-" + std::to_string(take);
-    auto claim = (*line)->claim(
-        socket::take_request_new(admission, {}, socket::realtime_capabilities(admission.entry_id, 16000)),
-        capture->audio->capture());
+    auto claim = (*line)->claim(socket::take_request_new(admission, {}, start_message(admission.entry_id)),
+                                capture->audio->capture());
     if (!claim || !*claim) {
       online::close_realtime_line(std::move(*line));
       return std::unexpected(claim ? "the line refused the take"
@@ -330,15 +391,35 @@ class RoadHandlers final : public TakeStepHandlers, public TakeController {
     return std::move(*line);
   }
 
+  static std::string line_end_reason(RoadTake& record) {
+    std::lock_guard lock(record.watch->mutex);
+    return record.watch->why;
+  }
+
+  // The take goes on without a line; its audio is decoded here once it is sealed.
+  void decode_on_this_pc(TakeId take, const std::string& why) {
+    RoadTake& record = takes_[take];
+    if (record.line) online::close_realtime_line(std::move(record.line));
+    record.this_pc = true;
+    log(take, "online did not start (" + why + "): this PC");
+    if (record.sealed) start_local_decode(take, record);
+  }
+
+  void start_local_decode(TakeId take, RoadTake& record) {
+    auto samples = record.capture->audio->capture()->samples();
+    log(take, "decoding " + std::to_string(samples.size()) + " samples on this PC");
+    shared_.local->transcribe(std::move(samples), std::string(),
+                              [sender = sender_, take](local_speech::LocalWords words) {
+                                (void)sender.send(step::LocalWords{
+                                    take, std::make_shared<LocalWordsResult>(LocalWordsResult{std::move(words)})});
+                              });
+  }
+
   void end_line_lost(TakeId take) {
     auto found = takes_.find(take);
     if (found == takes_.end()) return;
     RoadTake& record = found->second;
-    std::string why;
-    {
-      std::lock_guard lock(record.watch->mutex);
-      why = record.watch->why;
-    }
+    const std::string why = line_end_reason(record);
     log(take, record.sealed ? "the line ended without a final result (" + why + ")"
                             : "ended before its seal (" + why + ")");
     if (record.line) online::close_realtime_line(std::move(record.line));

@@ -11,6 +11,7 @@
 
 #include "desktop/dictation_socket/dictation_runtime.h"
 #include "desktop/dictation_socket/token_cell.h"
+#include "desktop/my_words_windows/vocabulary.h"
 #include "hub/dictation/take/runtime/take_thread.h"
 #include "os/clock/clock.h"
 #include "os/desktop/desktop.h"
@@ -26,6 +27,10 @@ class ShortcutState;
 
 namespace zuvo::hub::dictation::history {
 class TakeHistoryLink;
+}
+
+namespace zuvo::hub::dictation::local_speech {
+class LocalDictation;
 }
 
 namespace zuvo::hub::dictation::take::assembly {
@@ -47,6 +52,10 @@ struct RoadShared {
   // against the text before the caret. None: typed as the service gave it.
   insertion::InsertionServices* insertion = nullptr;
   nlohmann::json dictation_rules = nlohmann::json::object();
+  // Decodes on this PC a take whose line could not be made. None: such a take ends unsent.
+  std::shared_ptr<local_speech::LocalDictation> local;
+  // The signed-in account's compiled word list, read at each take's start. None: no words.
+  std::function<std::shared_ptr<const desktop::my_words_windows::AccountWords>()> account_words;
 };
 
 struct RoadDeliveryDeleter {
