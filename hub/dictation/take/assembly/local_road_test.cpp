@@ -21,7 +21,7 @@
 #include "hub/dictation/local_speech/speech_worker.h"
 #include "hub/dictation/pill/pill_channel.h"
 #include "hub/dictation/pill/pill_publication.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "hub/shell/shell_test_support.h"
 #include "os/audio/scripted_microphones.h"
 #include "os/clock/clock.h"
@@ -85,28 +85,7 @@ class PillWatch {
   shell::Recorder<json> pill_;
 };
 
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.push_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  std::string text() {
-    std::lock_guard lock(mu_);
-    std::string all;
-    for (const auto& line : lines_) all += line + "\n";
-    return all;
-  }
-  bool has(std::string_view part) { return text().find(part) != std::string::npos; }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 // A port nothing listens on: the fake cloud's, after it stopped.
 std::uint16_t closed_port() {
@@ -174,7 +153,7 @@ class LocalRoad : public ::testing::Test {
         std::move(options));
     ASSERT_TRUE(built) << built.error().message;
     assembly_ = std::move(*built);
-    ASSERT_TRUE(eventually([&] { return lines_.has("local-mic hotkey: key hook installed"); }));
+    ASSERT_TRUE(eventually([&] { return lines_.any_containing("local-mic hotkey: key hook installed"); }));
   }
 
   // Presses the shortcut and lets it go once the microphone has played everything.
@@ -183,7 +162,7 @@ class LocalRoad : public ::testing::Test {
     keyboard.press(kShortcut);
     TakeId take = 0;
     EXPECT_TRUE(eventually([&] { return (take = assembly_->controller_gauges().current_take.load()) != 0; }));
-    EXPECT_TRUE(eventually([&] { return lines_.has("ended by microphone_fault"); }));
+    EXPECT_TRUE(eventually([&] { return lines_.any_containing("ended by microphone_fault"); }));
     keyboard.release(kShortcut);
     return take;
   }
@@ -236,8 +215,8 @@ TEST_F(LocalRoad, SpokenTakeWithTheServiceUnreachableIsDecodedOnThisPcAndTyped) 
   EXPECT_GE(heard, 2) << typed;
 
   const std::string prefix = "take=g" + std::to_string(take) + " ";
-  EXPECT_TRUE(lines_.has(prefix + "online did not start (")) << "the line was never made";
-  EXPECT_TRUE(lines_.has(prefix + "decoded on this PC"));
+  EXPECT_TRUE(lines_.any_containing(prefix + "online did not start (")) << "the line was never made";
+  EXPECT_TRUE(lines_.any_containing(prefix + "decoded on this PC"));
   EXPECT_TRUE(eventually([&] { return assembly_->unfinished_takes() == 0; }));
 }
 
@@ -259,7 +238,7 @@ TEST_F(LocalRoad, TakeThisPcCannotDecodeEndsWithANoticeAndTypesNothing) {
   start("not-installed");
   const TakeId take = take_one();
   ASSERT_TRUE(eventually([&] {
-    return lines_.has("take=g" + std::to_string(take) +
+    return lines_.any_containing("take=g" + std::to_string(take) +
                       " this PC could not decode the take (local_speech_failed: ModelMissing: model missing: "
                       "not-installed)");
   }));

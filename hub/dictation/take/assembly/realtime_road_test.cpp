@@ -19,7 +19,7 @@
 #include "desktop/dictation_socket/wire_format.h"
 #include "hub/dictation/pill/pill_channel.h"
 #include "hub/dictation/pill/pill_publication.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "hub/shell/shell_test_support.h"
 #include "os/audio/scripted_microphones.h"
 #include "os/clock/clock.h"
@@ -85,28 +85,7 @@ class PillWatch {
   shell::Recorder<json> pill_;
 };
 
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.push_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  std::string text() {
-    std::lock_guard lock(mu_);
-    std::string all;
-    for (const auto& line : lines_) all += line + "\n";
-    return all;
-  }
-  bool has(std::string_view part) { return text().find(part) != std::string::npos; }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 // The service's side of the realtime line: reads the start text, answers "ready", counts the
 // audio, and once half a second has come answers as the case says.
@@ -238,7 +217,7 @@ class RealtimeRoad : public ::testing::Test {
         std::move(options));
     ASSERT_TRUE(built) << built.error().message;
     assembly_ = std::move(*built);
-    ASSERT_TRUE(eventually([&] { return lines_.has("local-mic hotkey: key hook installed"); }));
+    ASSERT_TRUE(eventually([&] { return lines_.any_containing("local-mic hotkey: key hook installed"); }));
   }
 
   std::u16string field_text() {
@@ -282,8 +261,8 @@ TEST_F(RealtimeRoad, ServicesFinalTextIsRewrittenTypedAndTheClipboardIsPutBack) 
   // Corrections and filler removal, then a space and a capital after the field's "Dear team.".
   ASSERT_TRUE(eventually([&] { return field_text() == u"Dear team. The report is ready"; })) << "field holds the text";
   const std::string prefix = "paste: take=g" + std::to_string(take) + " clipboard: ";
-  ASSERT_TRUE(eventually([&] { return lines_.has(prefix); }));
-  EXPECT_TRUE(lines_.has(prefix + "InField")) << "the landing watch saw the text in the field";
+  ASSERT_TRUE(eventually([&] { return lines_.any_containing(prefix); }));
+  EXPECT_TRUE(lines_.any_containing(prefix + "InField")) << "the landing watch saw the text in the field";
   ASSERT_TRUE(eventually([&] { return clipboard.peek(os::clipboard_format::kUnicodeText) == kept_text; }));
   EXPECT_EQ(clipboard.peek(html), kept_html);
 
@@ -316,7 +295,7 @@ TEST_F(RealtimeRoad, ServiceDroppingTheLineMidTakeEndsTheTakeWithANotice) {
   ASSERT_TRUE(eventually([&] { return service.seen().answered; }));
   const TakeId take = assembly_->controller_gauges().current_take.load();
   ASSERT_TRUE(eventually([&] { return drawn_notice("Couldn\u2019t finish"); }));
-  EXPECT_TRUE(lines_.has("take=g" + std::to_string(take) + " ended before its seal (closed (1011))"));
+  EXPECT_TRUE(lines_.any_containing("take=g" + std::to_string(take) + " ended before its seal (closed (1011))"));
   EXPECT_TRUE(eventually([&] { return assembly_->unfinished_takes() == 0; }));
   keyboard.release(kShortcut);
   EXPECT_EQ(field_text(), u"Dear team.");

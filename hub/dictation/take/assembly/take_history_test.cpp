@@ -20,7 +20,7 @@
 #include "hub/dictation/history/take_link.h"
 #include "hub/dictation/take/assembly/dictation_assembly.h"
 #include "hub/lib/routes/routes_test_support.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "os/audio/scripted_microphones.h"
 #include "os/clock/clock.h"
 #include "os/desktop/scripted_desktop.h"
@@ -52,26 +52,7 @@ bool eventually(F ready) {
   return true;
 }
 
-// Whether a stage-log line was written since it was made.
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.push_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  bool has(std::string_view line) {
-    std::lock_guard lock(mu_);
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 // One History service per process, as in the hub, over a temp home.
 class TakeHistory : public ::testing::Test {

@@ -19,7 +19,7 @@
 #include "desktop/dictation_socket/fake_dictation_runtime.h"
 #include "hub/dictation/pill/pill_channel.h"
 #include "hub/dictation/pill/pill_publication.h"
-#include "hub/platform/stage_log/stage_log.h"
+#include "hub/platform/stage_log/stage_lines_for_tests.h"
 #include "hub/shell/shell_test_support.h"
 #include "os/audio/scripted_microphones.h"
 #include "os/clock/clock.h"
@@ -90,28 +90,7 @@ bool drawn(const std::string& kind) {
   return std::any_of(all.begin(), all.end(), [&](const json& p) { return p.value("kind", std::string()) == kind; });
 }
 
-// The stage log lines, shown when a case fails.
-class StageLines {
- public:
-  StageLines() {
-    platform::stage_log_set_developer_sink(
-        [this](std::int64_t, std::string_view stage, std::string_view detail, std::optional<std::uint64_t>) {
-          std::lock_guard lock(mu_);
-          lines_.push_back(std::string(stage) + ": " + std::string(detail));
-        });
-  }
-  ~StageLines() { platform::stage_log_set_developer_sink({}); }
-  std::string text() {
-    std::lock_guard lock(mu_);
-    std::string all;
-    for (const auto& line : lines_) all += line + "\n";
-    return all;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using platform::StageLines;
 
 class TakeRoad : public ::testing::Test {
  protected:
