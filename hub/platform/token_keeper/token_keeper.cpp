@@ -38,10 +38,14 @@ void token_keeper_loop(const TokenKeeperSettings& settings, const std::shared_pt
 base::Result<TokenKeeper> start_token_keeper(std::shared_ptr<DictationSocketState> state,
                                              TokenKeeperSettings settings, base::ThreadOptions options) {
   auto cell = std::make_shared<KeeperCell>();
+  std::shared_ptr<KeeperCell> replaced;
   {
     std::lock_guard lock(state->mu);
+    replaced = state->keeper.lock();
     state->keeper = cell;
   }
+  // The keeper that lost its place ends now rather than at the end of its wait.
+  if (replaced) replaced->stop();
   auto thread = base::NamedThread::spawn(
       "zuvo-token-keeper",
       [settings = std::move(settings), cell, state](std::stop_token stop) {

@@ -1,7 +1,7 @@
 #pragma once
 // The dictation socket's token keeper: at most one live keeper per socket
-// state. Starting a keeper takes the place of the previous one, which notices
-// on its next round that its cell is no longer the current one and ends.
+// state. Starting a keeper takes the place of the previous one, which is woken
+// at once, notices that its cell is no longer the current one and ends.
 
 #include <chrono>
 #include <condition_variable>
