@@ -8,7 +8,7 @@
 
 #include "base/digest.h"
 #include "core/meetings/recording/journal/capture_text.h"
-#include "core/meetings/recording/journal/meeting_record_pieces.h"
+#include "core/meetings/recording/journal/meeting_record_json.h"
 
 namespace zuvo::core::meetings::recording::journal {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/meetings/recording/journal/meeting_record_pieces.h"
+#include "core/meetings/recording/journal/meeting_record_json.h"
 
 #include <charconv>
 #include <cmath>
