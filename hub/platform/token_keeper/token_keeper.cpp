@@ -17,9 +17,19 @@ bool KeeperCell::stopped() const {
   return stopped_;
 }
 
+void KeeperCell::wake() {
+  {
+    std::lock_guard lock(mu_);
+    woken_ = true;
+  }
+  cv_.notify_all();
+}
+
 bool KeeperCell::wait_for_stop(std::chrono::milliseconds period) {
   std::unique_lock lock(mu_);
-  return cv_.wait_for(lock, period, [this] { return stopped_; });
+  cv_.wait_for(lock, period, [this] { return stopped_ || woken_; });
+  woken_ = false;
+  return stopped_;
 }
 
 bool DictationSocketState::is_current(const std::shared_ptr<KeeperCell>& cell) {
@@ -44,8 +54,8 @@ base::Result<TokenKeeper> start_token_keeper(std::shared_ptr<DictationSocketStat
     replaced = state->keeper.lock();
     state->keeper = cell;
   }
-  // The keeper that lost its place ends now rather than at the end of its wait.
-  if (replaced) replaced->stop();
+  // The keeper that lost its place notices now rather than at the end of its wait.
+  if (replaced) replaced->wake();
   auto thread = base::NamedThread::spawn(
       "zuvo-token-keeper",
       [settings = std::move(settings), cell, state](std::stop_token stop) {

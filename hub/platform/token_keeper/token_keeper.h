@@ -20,13 +20,16 @@ class KeeperCell {
  public:
   void stop();
   bool stopped() const;
-  // Waits up to `period`, or until stop(); true when stopped.
+  // Ends the current wait early without stopping, so the keeper looks again now.
+  void wake();
+  // Waits up to `period`, or until stop() or wake(); true when stopped.
   bool wait_for_stop(std::chrono::milliseconds period);
 
  private:
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool stopped_ = false;
+  bool woken_ = false;
 };
 
 // What the keepers share with the dictation socket. Its lock is held only
