@@ -40,8 +40,8 @@ class JsonWriter {
   std::vector<bool> first_;  // per open container: nothing written in it yet
 };
 
-// `"` + escaped text + `"`.
-void append_json_string(std::string& out, std::string_view text);
+// `"` + escaped text + `"`. Some stored formats also write "/" as "\/" (`escape_slash`).
+void append_json_string(std::string& out, std::string_view text, bool escape_slash = false);
 // Shortest round-trip digits: "1.0", "0.25", "1e300", "1.5e-7"; non-finite as "null".
 void append_json_float(std::string& out, double value);
 
